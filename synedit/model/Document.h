@@ -1,0 +1,111 @@
+// The text of one editor: bytes in lines, per-line change marks and bookmarks, undo and redo.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace syn {
+
+using Pos = std::int64_t;  // byte offset into the text, 0-based
+using Line = std::int64_t; // line index, 0-based
+
+enum class ChangeMark : std::uint8_t { None, Modified, Saved };
+
+enum class SelectionMode : std::uint8_t { Normal, Column, Line };
+
+// Caret and selection as the editor sees them; the document only stores and returns them with
+// each undo step, so that undo and redo put the caret back where it was.
+struct CaretState
+{
+    Line line = 0;
+    std::int64_t column = 0; // screen column, 0-based; may lie past the end of the line
+    Line anchorLine = 0;
+    std::int64_t anchorColumn = 0;
+    SelectionMode mode = SelectionMode::Normal;
+    bool operator==(const CaretState &) const = default;
+};
+
+// Two contiguous segments that together are the whole text (the gap lies between them).
+struct SplitView
+{
+    std::string_view first;
+    std::string_view second;
+    Pos size() const { return Pos(first.size() + second.size()); }
+    char operator[](Pos p) const
+    {
+        return p < Pos(first.size()) ? first[p] : second[p - Pos(first.size())];
+    }
+};
+
+class DocumentImpl;
+
+// Invariants: the text is the lines joined by '\n'; there is always at least one line (an empty
+// text is one empty line); every byte is kept exactly, valid UTF-8 or not.
+// Costs: line lookup O(log lines); insert/erase O(length + distance the gap moves); no call
+// copies the whole text unless its name says so.
+class Document
+{
+public:
+    Document();
+    ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
+    // Replaces the whole text ('\n' between lines, no line end after the last line), taking
+    // over the string's storage. Clears undo, bookmarks and change marks.
+    void setText(std::string text);
+    std::string text() const; // copies the whole text
+    SplitView view() const;   // no copy; valid until the next edit
+    Pos length() const;
+
+    Line lineCount() const;
+    Pos lineStart(Line line) const;  // line == lineCount() gives length() + 1
+    Pos lineLength(Line line) const; // bytes, without the line end
+    std::string lineText(Line line) const;
+    Line lineOfPos(Pos pos) const;
+    char charAt(Pos pos) const; // 0 outside the text
+
+    // Edits. Each marks the lines it touches as Modified and records an undo action.
+    // Positions outside the text are clamped.
+    void insert(Pos pos, std::string_view bytes);
+    void erase(Pos pos, Pos length);
+
+    // Undo steps. Edits between beginUndoGroup and endUndoGroup (nesting allowed) form one step.
+    // Outside a group, consecutive single inserts that continue each other and single-character
+    // deletes at or just before the previous one join into one step (group undo).
+    // `before` is recorded with the first edit of a step; `after` is updated at endUndoGroup.
+    void beginUndoGroup(const CaretState &before);
+    void endUndoGroup(const CaretState &after);
+    void breakUndoCoalescing(); // the next edit starts a new step
+    bool canUndo() const;
+    bool canRedo() const;
+    std::optional<CaretState> undo(); // returns the caret before the step
+    std::optional<CaretState> redo(); // returns the caret after the step
+    void setMaxUndo(int steps);       // default 1024
+
+    ChangeMark changeMark(Line line) const;
+    void markTextAsSaved(); // every Modified line becomes Saved
+
+    static constexpr int BookmarkCount = 10;
+    // A bookmark moves with the lines above it and vanishes when its line is deleted.
+    std::optional<std::array<std::int64_t, 2>> bookmark(int index) const; // {line, column}
+    void setBookmark(int index, Line line, std::int64_t column);
+    void clearBookmark(int index);
+
+    // Called after every change to the text with the first changed line, the number of lines
+    // removed and the number inserted there.
+    using Listener = void (*)(void *context, Line firstLine, Line removed, Line inserted);
+    void addListener(Listener listener, void *context);
+    void removeListener(Listener listener, void *context);
+
+    bool check() const; // walks all invariants; for tests
+
+private:
+    std::unique_ptr<DocumentImpl> m_impl;
+};
+
+} // namespace syn
