@@ -1,0 +1,115 @@
+// Editor: caret, selection and every editing command on a Document. No Qt.
+#pragma once
+
+#include "Commands.h"
+#include "Document.h"
+#include "KeyTable.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace syn {
+
+// What changed since the last notification (bit set), for the status display.
+enum StatusChange : std::uint32_t {
+    scCaretX = 1u << 0,
+    scCaretY = 1u << 1,
+    scLeftChar = 1u << 2,
+    scTopLine = 1u << 3,
+    scLinesInWindow = 1u << 4,
+    scCharsInWindow = 1u << 5,
+    scInsertMode = 1u << 6,
+    scModified = 1u << 7,
+    scSelection = 1u << 8,
+    scReadOnly = 1u << 9,
+    scFocus = 1u << 10,
+    scOptions = 1u << 11,
+};
+
+enum SearchOption : std::uint32_t { ssoReplaceAll = 1u << 0 };
+
+// A caret or selection end: line and screen column, both 1-based as the user sees them.
+struct TextPoint
+{
+    std::int64_t x = 1; // screen column (a tab spans to the next stop, a wide character 2 cells)
+    Line y = 1;
+    bool operator==(const TextPoint &) const = default;
+};
+
+// Owns the Document. The view tells it the window size in lines and columns and reads back
+// topLine/leftChar after each command; every change of the items in StatusChange is reported
+// through the status callback once per command.
+class Editor
+{
+public:
+    Editor();
+    ~Editor();
+
+    Document &document();
+    const Document &document() const;
+
+    // Caret in screen columns and lines, 1-based; setters apply the corrections (line clamped
+    // to 1..lineCount, column at least 1 and at most maxLeftChar, a column inside a tab stays,
+    // the second cell of a wide character moves to its first) and end the selection.
+    std::int64_t caretX() const;
+    Line caretY() const;
+    TextPoint caretXY() const;
+    void setCaretX(std::int64_t x);
+    void setCaretY(Line y);
+    void setCaretXY(TextPoint p);
+
+    // Selection, in the same coordinates; blockBegin <= blockEnd.
+    TextPoint blockBegin() const;
+    TextPoint blockEnd() const;
+    bool selAvail() const;
+    std::string selText() const;
+    void setSelText(std::string_view text); // replaces the selection (or inserts at the caret)
+    void setBlock(TextPoint anchor, TextPoint caret); // caret ends at `caret`
+    SelectionMode selectionMode() const;
+    void setSelectionMode(SelectionMode mode);
+    void selectAll();
+    void selectWordAt(TextPoint p); // the double-click word rule
+    void selectLineAt(Line y);
+
+    // Keyboard: looks the key up in the key table; false when no row matches.
+    bool handleKey(Key key, Mods mods);
+    void executeCommand(Command command);
+    void typeText(std::string_view utf8); // printable characters typed by the user
+
+    // Clipboard as text; the view moves it to and from the system clipboard.
+    // copiedAsColumn tells whether the copied text came from a column selection.
+    std::string copyText(bool *copiedAsColumn = nullptr) const;
+    std::string cutText(bool *copiedAsColumn = nullptr);
+    void paste(std::string_view text, bool asColumn);
+
+    // Search from the caret (a match starting at the caret is found). Options: 0 or
+    // ssoReplaceAll. Returns the number of matches found (find) or replaced (replace all).
+    std::int64_t searchReplace(std::string_view search, std::string_view replacement,
+                               std::uint32_t options);
+
+    bool insertMode() const;
+    void markTextAsSaved();
+
+    // View geometry, set by the widget.
+    void setWindowSize(std::int64_t linesInWindow, std::int64_t charsInWindow);
+    Line topLine() const;           // 1-based
+    std::int64_t leftChar() const;  // 1-based
+    void setTopLine(Line line);
+    void setLeftChar(std::int64_t column);
+    std::int64_t maxLeftChar() const; // max(1024, longest line + 1)
+
+    // Conversions between byte index within a line and screen column (both 1-based).
+    std::int64_t byteToColumn(Line y, std::int64_t byteIndex) const;
+    std::int64_t columnToByte(Line y, std::int64_t column) const;
+
+    // Called once per command with the StatusChange bits that changed.
+    void setStatusCallback(std::function<void(std::uint32_t changes)> callback);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace syn
