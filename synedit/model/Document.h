@@ -13,9 +13,19 @@ namespace syn {
 using Pos = std::int64_t;  // byte offset into the text, 0-based
 using Line = std::int64_t; // line index, 0-based
 
-enum class ChangeMark : std::uint8_t { None, Modified, Saved };
+enum class ChangeMark : std::uint8_t
+{
+    None,
+    Modified,
+    Saved
+};
 
-enum class SelectionMode : std::uint8_t { Normal, Column, Line };
+enum class SelectionMode : std::uint8_t
+{
+    Normal,
+    Column,
+    Line
+};
 
 // Caret and selection as the editor sees them; the document only stores and returns them with
 // each undo step, so that undo and redo put the caret back where it was.
@@ -73,6 +83,10 @@ public:
     // Positions outside the text are clamped.
     void insert(Pos pos, std::string_view bytes);
     void erase(Pos pos, Pos length);
+    // Replaces [from, to) by `bytes` as one undo step of one remove and one insert, whatever
+    // the size (a replace-all passes the whole new text here); undo and redo cost O(size).
+    // Never joins a typing run. Call it inside a group to give the step its caret states.
+    void replaceRange(Pos from, Pos to, std::string_view bytes);
 
     // Undo steps. Edits between beginUndoGroup and endUndoGroup (nesting allowed) form one step.
     // Outside a group, consecutive single inserts that continue each other and single-character
@@ -97,7 +111,8 @@ public:
     void clearBookmark(int index);
 
     // Called after every change to the text with the first changed line, the number of lines
-    // removed and the number inserted there.
+    // removed and the number inserted there: lines [first, first + removed) of the old text
+    // became [first, first + inserted) (a line edited in place counts as removed and inserted).
     using Listener = void (*)(void *context, Line firstLine, Line removed, Line inserted);
     void addListener(Listener listener, void *context);
     void removeListener(Listener listener, void *context);

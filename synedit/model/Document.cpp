@@ -1,0 +1,340 @@
+// Document: the text buffer, line state and undo history kept in step, with change listeners.
+#include "Document.h"
+
+#include "LineState.h"
+#include "TextBuffer.h"
+#include "UndoHistory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace syn {
+
+namespace {
+
+// A typed character, or a tab expanded to at most 16 spaces; longer inserts start a new step.
+constexpr std::size_t MaxCoalescedInsert = 16;
+// One character of up to four UTF-8 bytes, deleted by Del or Backspace.
+constexpr Pos MaxCoalescedDelete = 4;
+
+bool insertMayCoalesce(std::string_view bytes)
+{
+    return bytes.size() <= MaxCoalescedInsert && bytes.find('\n') == std::string_view::npos;
+}
+
+} // namespace
+
+class DocumentImpl
+{
+public:
+    TextBuffer buffer;
+    LineState lines;
+    UndoHistory history;
+    std::uint64_t saveGeneration = 0;
+    std::vector<std::pair<Document::Listener, void *>> listeners;
+
+    void notify(Line first, Line removed, Line inserted)
+    {
+        for (const auto &[listener, context] : listeners)
+            listener(context, first, removed, inserted);
+    }
+
+    Pos clampPos(Pos pos) const { return std::clamp<Pos>(pos, 0, buffer.length()); }
+
+    // Inserts and marks the touched lines Modified; returns {line, newlines inserted}.
+    std::pair<Line, Line> applyInsert(Pos pos, std::string_view bytes)
+    {
+        const Line line = buffer.lineOfPos(pos);
+        const bool atLineStart = pos == buffer.lineStart(line);
+        const Line added = buffer.insert(pos, bytes);
+        // Text inserted at a line start pushes that line (and its bookmark) down.
+        lines.insertLines(line + 1, added, ChangeMark::Modified, atLineStart ? line : line + 1);
+        lines.setMark(line, ChangeMark::Modified);
+        return {line, added};
+    }
+
+    // Erases and marks the joined line Modified; returns {line, newlines removed}.
+    std::pair<Line, Line> applyErase(Pos pos, Pos length)
+    {
+        const Line first = buffer.lineOfPos(pos);
+        const bool fromLineStart = pos == buffer.lineStart(first);
+        const Line removed = buffer.erase(pos, length);
+        // Erasing from a line start deletes that line; the last line touched keeps its bookmark.
+        lines.removeLines(first + 1, removed, fromLineStart ? first : first + 1);
+        lines.setMark(first, ChangeMark::Modified);
+        return {first, removed};
+    }
+
+    void recordInsert(Pos pos, std::string_view bytes, bool mayCoalesce)
+    {
+        pos = clampPos(pos);
+        if (bytes.empty())
+            return;
+        UndoAction &action = history.beginAction(UndoActionType::Insert, pos, Pos(bytes.size()), 1,
+                                                 mayCoalesce, saveGeneration);
+        std::memcpy(history.textOf(action), bytes.data(), bytes.size());
+        lines.copyMarks(history.marksOf(action), buffer.lineOfPos(pos), 1);
+        const auto [line, added] = applyInsert(pos, bytes);
+        history.endAction();
+        notify(line, 1, added + 1);
+    }
+
+    void recordErase(Pos pos, Pos length, bool mayCoalesce)
+    {
+        pos = clampPos(pos);
+        length = std::clamp<Pos>(length, 0, buffer.length() - pos);
+        if (length == 0)
+            return;
+        const Line first = buffer.lineOfPos(pos);
+        const Line count = buffer.lineOfPos(pos + length) - first + 1;
+        UndoAction &action =
+            history.beginAction(UndoActionType::Remove, pos, length, count,
+                                mayCoalesce && length <= MaxCoalescedDelete, saveGeneration);
+        buffer.copyRange(history.textOf(action), pos, length);
+        lines.copyMarks(history.marksOf(action), first, count);
+        const auto [line, removed] = applyErase(pos, length);
+        history.endAction();
+        notify(line, removed + 1, 1);
+    }
+
+    // Puts back the marks an undone action had changed: as recorded when nothing was saved since
+    // the step was applied, else Modified (the file on disk holds the undone text).
+    void restoreMarks(UndoAction &action, Line first, bool savedSince)
+    {
+        if (savedSince)
+            lines.setMarks(first, action.marksCount, ChangeMark::Modified);
+        else
+            lines.restoreMarks(history.marksOf(action), first, action.marksCount);
+    }
+
+    void undoAction(UndoAction &action, bool savedSince)
+    {
+        if (action.type == UndoActionType::Insert) {
+            const auto [line, removed] = applyErase(action.pos, action.length);
+            restoreMarks(action, line, savedSince);
+            notify(line, removed + 1, 1);
+        } else {
+            const std::string_view text(history.textOf(action), std::size_t(action.length));
+            const auto [line, added] = applyInsert(action.pos, text);
+            restoreMarks(action, line, savedSince);
+            notify(line, 1, added + 1);
+        }
+    }
+
+    void redoAction(UndoAction &action)
+    {
+        const Line first = buffer.lineOfPos(action.pos);
+        lines.copyMarks(history.marksOf(action), first, action.marksCount);
+        if (action.type == UndoActionType::Insert) {
+            const std::string_view text(history.textOf(action), std::size_t(action.length));
+            const auto [line, added] = applyInsert(action.pos, text);
+            notify(line, 1, added + 1);
+        } else {
+            const auto [line, removed] = applyErase(action.pos, action.length);
+            notify(line, removed + 1, 1);
+        }
+    }
+};
+
+Document::Document() : m_impl(std::make_unique<DocumentImpl>()) {}
+
+Document::~Document() = default;
+
+void Document::setText(std::string text)
+{
+    const Line oldLines = m_impl->buffer.lineCount();
+    m_impl->buffer.setText(std::move(text));
+    m_impl->lines.reset(m_impl->buffer.lineCount());
+    m_impl->history.clear();
+    m_impl->notify(0, oldLines, m_impl->buffer.lineCount());
+}
+
+std::string Document::text() const
+{
+    return m_impl->buffer.text();
+}
+
+SplitView Document::view() const
+{
+    return m_impl->buffer.view();
+}
+
+Pos Document::length() const
+{
+    return m_impl->buffer.length();
+}
+
+Line Document::lineCount() const
+{
+    return m_impl->buffer.lineCount();
+}
+
+Pos Document::lineStart(Line line) const
+{
+    return m_impl->buffer.lineStart(std::clamp<Line>(line, 0, lineCount()));
+}
+
+Pos Document::lineLength(Line line) const
+{
+    if (line < 0 || line >= lineCount())
+        return 0;
+    return m_impl->buffer.lineStart(line + 1) - m_impl->buffer.lineStart(line) - 1;
+}
+
+std::string Document::lineText(Line line) const
+{
+    if (line < 0 || line >= lineCount())
+        return {};
+    return m_impl->buffer.range(m_impl->buffer.lineStart(line), lineLength(line));
+}
+
+Line Document::lineOfPos(Pos pos) const
+{
+    return m_impl->buffer.lineOfPos(pos);
+}
+
+char Document::charAt(Pos pos) const
+{
+    return m_impl->buffer.charAt(pos);
+}
+
+void Document::insert(Pos pos, std::string_view bytes)
+{
+    m_impl->recordInsert(pos, bytes, insertMayCoalesce(bytes));
+}
+
+void Document::erase(Pos pos, Pos length)
+{
+    m_impl->recordErase(pos, length, true);
+}
+
+void Document::replaceRange(Pos from, Pos to, std::string_view bytes)
+{
+    from = m_impl->clampPos(from);
+    to = m_impl->clampPos(to);
+    if (to < from)
+        std::swap(from, to);
+    m_impl->history.beginGroup(nullptr);
+    m_impl->recordErase(from, to - from, false);
+    m_impl->recordInsert(from, bytes, false);
+    m_impl->history.endGroup(nullptr);
+}
+
+void Document::beginUndoGroup(const CaretState &before)
+{
+    m_impl->history.beginGroup(&before);
+}
+
+void Document::endUndoGroup(const CaretState &after)
+{
+    m_impl->history.endGroup(&after);
+}
+
+void Document::breakUndoCoalescing()
+{
+    m_impl->history.breakCoalescing();
+}
+
+bool Document::canUndo() const
+{
+    return m_impl->history.canUndo();
+}
+
+bool Document::canRedo() const
+{
+    return m_impl->history.canRedo();
+}
+
+std::optional<CaretState> Document::undo()
+{
+    UndoHistory &history = m_impl->history;
+    if (!history.canUndo())
+        return std::nullopt;
+    const std::size_t index = history.current() - 1;
+    UndoStep &step = history.undoStep();
+    const bool savedSince = step.applied != m_impl->saveGeneration;
+    for (std::size_t i = history.endActionOf(index); i-- > history.firstActionOf(index);)
+        m_impl->undoAction(history.action(i), savedSince);
+    const CaretState before = step.before;
+    history.undone();
+    return before;
+}
+
+std::optional<CaretState> Document::redo()
+{
+    UndoHistory &history = m_impl->history;
+    if (!history.canRedo())
+        return std::nullopt;
+    const std::size_t index = history.current();
+    UndoStep &step = history.redoStep();
+    for (std::size_t i = history.firstActionOf(index); i < history.endActionOf(index); ++i)
+        m_impl->redoAction(history.action(i));
+    step.applied = m_impl->saveGeneration;
+    const CaretState after = step.after;
+    history.redone();
+    return after;
+}
+
+void Document::setMaxUndo(int steps)
+{
+    m_impl->history.setMaxUndo(steps);
+}
+
+ChangeMark Document::changeMark(Line line) const
+{
+    if (line < 0 || line >= lineCount())
+        return ChangeMark::None;
+    return m_impl->lines.mark(line);
+}
+
+void Document::markTextAsSaved()
+{
+    m_impl->lines.markSaved();
+    ++m_impl->saveGeneration;
+    m_impl->history.breakCoalescing();
+}
+
+std::optional<std::array<std::int64_t, 2>> Document::bookmark(int index) const
+{
+    return m_impl->lines.bookmark(index);
+}
+
+void Document::setBookmark(int index, Line line, std::int64_t column)
+{
+    m_impl->lines.setBookmark(index, line, column);
+}
+
+void Document::clearBookmark(int index)
+{
+    m_impl->lines.clearBookmark(index);
+}
+
+void Document::addListener(Listener listener, void *context)
+{
+    m_impl->listeners.emplace_back(listener, context);
+}
+
+void Document::removeListener(Listener listener, void *context)
+{
+    std::erase(m_impl->listeners, std::make_pair(listener, context));
+}
+
+bool Document::check() const
+{
+    const DocumentImpl &d = *m_impl;
+    if (!d.buffer.check() || !d.history.check() || d.lines.lines() != d.buffer.lineCount())
+        return false;
+    for (Line i = 0; i < d.lines.lines(); ++i)
+        if (std::uint8_t(d.lines.mark(i)) > std::uint8_t(ChangeMark::Saved))
+            return false;
+    for (int i = 0; i < BookmarkCount; ++i) {
+        const auto b = d.lines.bookmark(i);
+        if (b && ((*b)[0] >= d.buffer.lineCount() || (*b)[1] < 0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace syn

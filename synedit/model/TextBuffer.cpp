@@ -1,0 +1,191 @@
+// TextBuffer: gap buffer edits kept in step with the line-start index.
+#include "TextBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace syn {
+
+namespace {
+
+// Calls f(offset) for each '\n' in [data, data + size), in order.
+template <typename F> void forEachNewline(const char *data, std::size_t size, F &&f)
+{
+    const char *p = data;
+    const char *end = data + size;
+    while (p < end) {
+        const void *hit = std::memchr(p, '\n', std::size_t(end - p));
+        if (!hit)
+            break;
+        const char *nl = static_cast<const char *>(hit);
+        f(std::size_t(nl - data));
+        p = nl + 1;
+    }
+}
+
+template <typename P> std::vector<P> buildLineStarts(std::string_view text)
+{
+    std::vector<P> starts;
+    // A rough guess (one line per 32 bytes) saves most regrowth without touching spare pages.
+    starts.reserve(text.size() / 32 + 2);
+    starts.push_back(0);
+    forEachNewline(text.data(), text.size(), [&](std::size_t i) { starts.push_back(P(i + 1)); });
+    starts.push_back(P(text.size() + 1));
+    return starts;
+}
+
+} // namespace
+
+TextBuffer::TextBuffer(Pos wideThreshold)
+    : m_bytes(4096), m_lines(Partitioning<std::int32_t>(1)), m_wideThreshold(wideThreshold)
+{
+    if (m_wideThreshold <= 0)
+        m_lines = Partitioning<std::int64_t>(1);
+}
+
+void TextBuffer::setText(std::string text)
+{
+    const std::string_view bytes(text);
+    if (Pos(bytes.size()) < m_wideThreshold) {
+        Partitioning<std::int32_t> lines(1);
+        lines.assign(buildLineStarts<std::int32_t>(bytes));
+        m_lines = std::move(lines);
+    } else {
+        Partitioning<std::int64_t> lines(1);
+        lines.assign(buildLineStarts<std::int64_t>(bytes));
+        m_lines = std::move(lines);
+    }
+    m_bytes.takeOver(std::move(text));
+}
+
+std::string TextBuffer::text() const
+{
+    return range(0, length());
+}
+
+std::string TextBuffer::range(Pos pos, Pos len) const
+{
+    pos = std::clamp<Pos>(pos, 0, length());
+    len = std::clamp<Pos>(len, 0, length() - pos);
+    std::string out(std::size_t(len), '\0');
+    m_bytes.getRange(out.data(), pos, len);
+    return out;
+}
+
+void TextBuffer::copyRange(char *out, Pos pos, Pos len) const
+{
+    m_bytes.getRange(out, pos, len);
+}
+
+SplitView TextBuffer::view() const
+{
+    const auto a = m_bytes.firstSegment();
+    const auto b = m_bytes.secondSegment();
+    return {std::string_view(a.data(), a.size()), std::string_view(b.data(), b.size())};
+}
+
+Line TextBuffer::lineCount() const
+{
+    return withLines([](const auto &lines) { return Line(lines.partitions()); });
+}
+
+Pos TextBuffer::lineStart(Line line) const
+{
+    return withLines([line](const auto &lines) { return Pos(lines.positionFromPartition(line)); });
+}
+
+Line TextBuffer::lineOfPos(Pos pos) const
+{
+    pos = std::clamp<Pos>(pos, 0, length());
+    return withLines([pos](const auto &lines) {
+        using P = std::decay_t<decltype(lines.positionFromPartition(0))>;
+        return Line(lines.partitionFromPosition(P(pos)));
+    });
+}
+
+char TextBuffer::charAt(Pos pos) const
+{
+    return pos >= 0 && pos < length() ? m_bytes[pos] : '\0';
+}
+
+void TextBuffer::widenIfNeeded(Pos newLength)
+{
+    if (wideIndex() || newLength < m_wideThreshold)
+        return;
+    const auto &narrow = std::get<0>(m_lines);
+    std::vector<std::int64_t> starts(std::size_t(narrow.partitions() + 1));
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        starts[i] = narrow.positionFromPartition(Pos(i));
+    Partitioning<std::int64_t> wide(1);
+    wide.assign(std::move(starts));
+    m_lines = std::move(wide);
+}
+
+Line TextBuffer::insert(Pos pos, std::string_view bytes)
+{
+    if (bytes.empty())
+        return 0;
+    const SplitView all = view();
+    const char *storageBegin = all.first.data();
+    const char *storageEnd = all.second.data() + all.second.size();
+    if (bytes.data() >= storageBegin && bytes.data() < storageEnd) {
+        // The bytes live inside this buffer, which the insert may move: copy them first.
+        const std::string copy(bytes);
+        return insert(pos, copy);
+    }
+    widenIfNeeded(length() + Pos(bytes.size()));
+    const Line line = lineOfPos(pos);
+    m_bytes.insertFromArray(pos, bytes.data(), Pos(bytes.size()));
+    return withLines([&](auto &lines) {
+        using P = std::decay_t<decltype(lines.positionFromPartition(0))>;
+        lines.insertText(line, P(bytes.size()));
+        std::vector<P> starts;
+        forEachNewline(bytes.data(), bytes.size(),
+                       [&](std::size_t i) { starts.push_back(P(pos + Pos(i) + 1)); });
+        lines.insertPartitions(line + 1, starts.data(), Pos(starts.size()));
+        return Line(starts.size());
+    });
+}
+
+Line TextBuffer::erase(Pos pos, Pos len)
+{
+    if (len <= 0)
+        return 0;
+    const Line first = lineOfPos(pos);
+    const Line last = lineOfPos(pos + len);
+    withLines([&](auto &lines) {
+        using P = std::decay_t<decltype(lines.positionFromPartition(0))>;
+        lines.removePartitions(first + 1, last - first);
+        lines.insertText(first, P(-len));
+    });
+    m_bytes.deleteRange(pos, len);
+    return last - first;
+}
+
+bool TextBuffer::check() const
+{
+    if (!m_bytes.check())
+        return false;
+    if (!withLines([](const auto &lines) { return lines.check(); }))
+        return false;
+    if (!wideIndex() && length() >= m_wideThreshold)
+        return false;
+    Line line = 0;
+    if (lineStart(0) != 0)
+        return false;
+    bool ok = true;
+    const SplitView all = view();
+    auto scan = [&](std::string_view part, Pos offset) {
+        forEachNewline(part.data(), part.size(), [&](std::size_t i) {
+            ++line;
+            if (line >= lineCount() || lineStart(line) != offset + Pos(i) + 1)
+                ok = false;
+        });
+    };
+    scan(all.first, 0);
+    scan(all.second, Pos(all.first.size()));
+    return ok && line + 1 == lineCount() && lineStart(lineCount()) == length() + 1;
+}
+
+} // namespace syn

@@ -1,0 +1,65 @@
+// TextBuffer: the bytes of a text in a gap buffer, with an index of line starts.
+#pragma once
+
+#include "Document.h"
+#include "Partitioning.h"
+#include "SplitVector.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace syn {
+
+// Lines are separated by '\n' (a '\r' is an ordinary byte); there is always at least one line.
+// The line index holds lineCount() + 1 starts; the last is length() + 1, as if the final line
+// had a line end too. Positions are stored as 32-bit while the text is shorter than
+// `wideThreshold` bytes and as 64-bit from then on (the switch costs one pass over the index).
+// Costs: lineStart O(1), lineOfPos O(log lines), insert and erase O(length + newlines + the
+// distance the gap moves), setText one memchr pass, no copy of the text.
+class TextBuffer
+{
+public:
+    static constexpr Pos DefaultWideThreshold = std::numeric_limits<std::int32_t>::max() - 1;
+
+    explicit TextBuffer(Pos wideThreshold = DefaultWideThreshold);
+
+    // Takes over the string's storage; its spare capacity becomes the gap.
+    void setText(std::string text);
+    std::string text() const;
+    std::string range(Pos pos, Pos length) const;         // clamped to the text
+    void copyRange(char *out, Pos pos, Pos length) const; // exact range, no clamping
+    SplitView view() const;
+
+    Pos length() const { return m_bytes.size(); }
+    Line lineCount() const;
+    Pos lineStart(Line line) const; // line in [0, lineCount()]
+    Line lineOfPos(Pos pos) const;  // clamps pos
+    char charAt(Pos pos) const;     // 0 outside the text
+    bool wideIndex() const { return m_lines.index() == 1; }
+
+    // Positions must lie in [0, length()]; returns the number of '\n' inserted or removed.
+    Line insert(Pos pos, std::string_view bytes);
+    Line erase(Pos pos, Pos length);
+
+    bool check() const;
+
+private:
+    template <typename F> decltype(auto) withLines(F &&f)
+    {
+        return std::visit(std::forward<F>(f), m_lines);
+    }
+    template <typename F> decltype(auto) withLines(F &&f) const
+    {
+        return std::visit(std::forward<F>(f), m_lines);
+    }
+    void widenIfNeeded(Pos newLength);
+
+    SplitVector<char, std::string> m_bytes;
+    std::variant<Partitioning<std::int32_t>, Partitioning<std::int64_t>> m_lines;
+    Pos m_wideThreshold;
+};
+
+} // namespace syn
