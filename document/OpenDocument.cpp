@@ -1,0 +1,47 @@
+// Open: existence test, load, code page conversion, and the message for each failure.
+#include "OpenDocument.h"
+
+#include "CodePage.h"
+#include "Messages.h"
+
+#include <filesystem>
+
+namespace document {
+
+namespace {
+
+std::filesystem::path fromUtf8(const std::string &path)
+{
+    return std::filesystem::path(
+        std::u8string_view(reinterpret_cast<const char8_t *>(path.data()), path.size()));
+}
+
+} // namespace
+
+bool fileExists(const std::string &path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(fromUtf8(path), error);
+}
+
+OpenResult openDocument(const std::string &path)
+{
+    OpenResult result;
+    if (!fileExists(path)) {
+        result.message = std::string(fileNotFoundPrefix) + path;
+        return result;
+    }
+    try {
+        LoadedText loaded = loadTextFile(fromUtf8(path));
+        if (loaded.encoding == "ANSI")
+            loaded.text = ansiToUtf8(std::move(loaded.text));
+        result.document = std::move(loaded);
+    } catch (const FileOpenError &error) {
+        result.message = std::string(openErrorPrefix) + error.what();
+    } catch (const std::exception &error) {
+        result.message = std::string(unexpectedErrorPrefix) + error.what();
+    }
+    return result;
+}
+
+} // namespace document

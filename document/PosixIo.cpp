@@ -1,0 +1,82 @@
+// POSIX file helpers: retrying reads and writes, descriptor ownership, error texts.
+#include "PosixIo.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace document::io {
+
+FileDescriptor::~FileDescriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool FileDescriptor::close()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd < 0 || ::close(fd) == 0;
+}
+
+std::string errorText(int error)
+{
+    return std::strerror(error);
+}
+
+long long readFully(int fd, char *buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, buffer + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    return (long long)done;
+}
+
+bool writeFully(int fd, const char *buffer, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, buffer, size);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (put == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        buffer += put;
+        size -= std::size_t(put);
+    }
+    return true;
+}
+
+void adviseHugePages(void *buffer, std::size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t hugePage = 2u << 20;
+    if (size < 4 * hugePage)
+        return;
+    const std::uintptr_t begin = (std::uintptr_t(buffer) + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (std::uintptr_t(buffer) + size) & ~(hugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+    (void)size;
+#endif
+}
+
+} // namespace document::io

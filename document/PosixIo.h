@@ -1,0 +1,38 @@
+// Small wrappers over POSIX file calls shared by the loader and the saver.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace document::io {
+
+// Closes the descriptor when it goes out of scope (errors ignored: used on failure paths).
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and reports the result; errno is set on failure.
+    bool close();
+
+private:
+    int m_fd;
+};
+
+std::string errorText(int error);
+
+// Reads until `size` bytes are there or the file ends; returns the count, -1 on error (errno).
+long long readFully(int fd, char *buffer, std::size_t size);
+
+// Writes all `size` bytes; false on error (errno set; a write of 0 bytes counts as ENOSPC).
+bool writeFully(int fd, const char *buffer, std::size_t size);
+
+// Asks for transparent huge pages on the inside of a large buffer (fewer page faults when it
+// is first touched). Does nothing for small buffers or where unsupported.
+void adviseHugePages(void *buffer, std::size_t size);
+
+} // namespace document::io

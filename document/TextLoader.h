@@ -1,0 +1,38 @@
+// Loading a text file into one string with '\n' between its lines.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace document {
+
+// The file could not be opened or read. what() reads like
+// Unable to open file "<path>": <reason of the operating system>.
+struct FileOpenError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct LoadedText
+{
+    std::string text;           // lines joined by '\n', no line end after the last line
+    std::int64_t lineCount = 0; // 0 only for an empty file
+    std::string encoding;       // the guess of GuessEncoding for the file's first 1024 bytes
+};
+
+// Reads the whole file once. A byte-order mark (FF FE, FE FF, EF BB BF, tested in this order) is
+// removed; UTF-16 text is decoded to UTF-8 (a lone surrogate or a last odd byte becomes U+FFFD);
+// other text is kept byte for byte. CR LF, lone LF and lone CR all end a line; a line end at the
+// very end starts no further line. Throws FileOpenError, or std::bad_alloc.
+LoadedText loadTextFile(const std::filesystem::path &path);
+
+// Turns CR LF and lone CR into '\n' in place and drops one line end at the very end.
+// Returns the number of lines.
+std::int64_t normalizeLineEnds(std::string &text);
+
+// Decodes UTF-16 without its mark to UTF-8.
+std::string decodeUtf16(const unsigned char *data, std::size_t size, bool bigEndian);
+
+} // namespace document

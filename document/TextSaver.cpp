@@ -1,0 +1,287 @@
+// Crash-safe save: temporary file plus rename, or a guarded in-place rewrite for hard links.
+//
+// Written on POSIX calls rather than QSaveFile: every step (each write's count, fsync, close,
+// rename, the folder's fsync) has to be checked and reported with its errno text, and QSaveFile
+// can neither keep hard links, owner and group nor write through a symbolic link on its own.
+#include "TextSaver.h"
+
+#include "Messages.h"
+#include "PosixIo.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace document {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t bufferSize = 4u << 20;
+
+[[noreturn]] void fail(SaveError::Kind kind, const fs::path &path, int error)
+{
+    const char *what = kind == SaveError::Kind::Create ? "create" : "write";
+    throw SaveError(kind, "Unable to " + std::string(what) + " file \"" + path.string() +
+                              "\": " + io::errorText(error));
+}
+
+// Follows symbolic links to the file they finally name (which need not exist yet).
+fs::path resolveLinks(const fs::path &path)
+{
+    fs::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status
+        {
+        };
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(current, error);
+        if (error)
+            return current;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    errno = ELOOP;
+    fail(SaveError::Kind::Create, path, ELOOP);
+}
+
+fs::path folderOf(const fs::path &file)
+{
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// A new, empty file beside `target`; permissions 0666 less the umask, as for any new file.
+int createSibling(const fs::path &target, fs::path &created)
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        created = folderOf(target) /
+                  ("." + target.filename().string() + ".lumevara-" + std::to_string(random()));
+        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Streams the text with every '\n' widened to CR LF, plus CR LF after the last line.
+bool writeText(int fd, std::string_view first, std::string_view second)
+{
+    std::vector<char> buffer(bufferSize);
+    std::size_t used = 0;
+    auto flush = [&] {
+        const bool ok = io::writeFully(fd, buffer.data(), used);
+        used = 0;
+        return ok;
+    };
+    // Appends bytes, flushing whenever the buffer is full; keeps room for one CR LF.
+    auto append = [&](const char *data, std::size_t size) {
+        while (size > 0) {
+            const std::size_t room = buffer.size() - 2 - used;
+            const std::size_t part = size < room ? size : room;
+            std::memcpy(buffer.data() + used, data, part);
+            used += part;
+            data += part;
+            size -= part;
+            if (used + 2 >= buffer.size() && !flush())
+                return false;
+        }
+        return true;
+    };
+    for (std::string_view piece : {first, second}) {
+        while (!piece.empty()) {
+            const void *found = std::memchr(piece.data(), '\n', piece.size());
+            const std::size_t length =
+                found ? std::size_t(static_cast<const char *>(found) - piece.data()) : piece.size();
+            if (!append(piece.data(), length))
+                return false;
+            if (found) {
+                buffer[used++] = '\r';
+                buffer[used++] = '\n';
+                if (used + 2 >= buffer.size() && !flush())
+                    return false;
+                piece.remove_prefix(length + 1);
+            } else {
+                piece = {};
+            }
+        }
+    }
+    if (!first.empty() || !second.empty()) {
+        buffer[used++] = '\r';
+        buffer[used++] = '\n';
+    }
+    return flush();
+}
+
+void syncFolder(const fs::path &folder)
+{
+    io::FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Some file systems refuse to sync a folder; the renamed file itself is already synced.
+    if (dir.valid() && ::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS)
+        fail(SaveError::Kind::Write, folder, errno);
+}
+
+// Copies the whole of `from` over the start of `to`; returns the byte count, -1 on failure.
+off_t copyAll(int from, int to)
+{
+    if (::lseek(from, 0, SEEK_SET) < 0 || ::lseek(to, 0, SEEK_SET) < 0)
+        return -1;
+    std::vector<char> buffer(bufferSize);
+    off_t total = 0;
+    for (;;) {
+        const long long got = io::readFully(from, buffer.data(), buffer.size());
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            return total;
+        if (!io::writeFully(to, buffer.data(), std::size_t(got)))
+            return -1;
+        total += off_t(got);
+    }
+}
+
+enum class Outcome
+{
+    Done,
+    NeedsInPlace
+};
+
+Outcome replaceByRename(const fs::path &shownPath, const fs::path &target, const struct stat *old,
+                        std::string_view first, std::string_view second)
+{
+    fs::path tempPath;
+    io::FileDescriptor temp(createSibling(target, tempPath));
+    if (!temp.valid())
+        fail(SaveError::Kind::Create, shownPath, errno);
+    auto abandon = [&](int error) {
+        temp.close();
+        ::unlink(tempPath.c_str());
+        fail(SaveError::Kind::Write, shownPath, error);
+    };
+    if (old != nullptr) {
+        if (::fchmod(temp.get(), old->st_mode & 07777) != 0)
+            abandon(errno);
+        struct stat fresh
+        {
+        };
+        if (::fstat(temp.get(), &fresh) != 0)
+            abandon(errno);
+        if ((fresh.st_uid != old->st_uid || fresh.st_gid != old->st_gid) &&
+            ::fchown(temp.get(), old->st_uid, old->st_gid) != 0) {
+            temp.close();
+            ::unlink(tempPath.c_str());
+            return Outcome::NeedsInPlace;
+        }
+        // chown may clear set-user-ID bits; put the mode back once more.
+        if (::fchmod(temp.get(), old->st_mode & 07777) != 0)
+            abandon(errno);
+    }
+    if (!writeText(temp.get(), first, second) || ::fsync(temp.get()) != 0 || !temp.close())
+        abandon(errno);
+    if (::rename(tempPath.c_str(), target.c_str()) != 0)
+        abandon(errno);
+    syncFolder(folderOf(target));
+    return Outcome::Done;
+}
+
+void rewriteInPlace(const fs::path &shownPath, const fs::path &target, std::string_view first,
+                    std::string_view second)
+{
+    io::FileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+    if (!file.valid())
+        fail(SaveError::Kind::Create, shownPath, errno);
+    fs::path backupPath;
+    io::FileDescriptor backup(createSibling(target, backupPath));
+    if (!backup.valid())
+        fail(SaveError::Kind::Create, shownPath, errno);
+    ::fchmod(backup.get(), S_IRUSR | S_IWUSR); // the old text may be private
+    const off_t oldSize = copyAll(file.get(), backup.get());
+    if (oldSize < 0 || ::fsync(backup.get()) != 0) {
+        const int error = errno;
+        backup.close();
+        ::unlink(backupPath.c_str());
+        fail(SaveError::Kind::Write, shownPath, error);
+    }
+    const bool written =
+        ::lseek(file.get(), 0, SEEK_SET) == 0 && writeText(file.get(), first, second);
+    off_t newSize = written ? ::lseek(file.get(), 0, SEEK_CUR) : -1;
+    if (written && newSize >= 0 && ::ftruncate(file.get(), newSize) == 0 &&
+        ::fsync(file.get()) == 0 && file.close()) {
+        backup.close();
+        ::unlink(backupPath.c_str());
+        return;
+    }
+    const int error = errno;
+    // Put the old bytes back; keep the copy if even that fails, and say where it is.
+    io::FileDescriptor reopened(file.valid() ? -1 : ::open(target.c_str(), O_RDWR | O_CLOEXEC));
+    const int fd = file.valid() ? file.get() : reopened.get();
+    const bool restored = fd >= 0 && copyAll(backup.get(), fd) == oldSize &&
+                          ::ftruncate(fd, oldSize) == 0 && ::fsync(fd) == 0;
+    backup.close();
+    if (restored) {
+        ::unlink(backupPath.c_str());
+        fail(SaveError::Kind::Write, shownPath, error);
+    }
+    throw SaveError(SaveError::Kind::Write,
+                    "Unable to write file \"" + shownPath.string() + "\": " + io::errorText(error) +
+                        "; its previous content is kept in \"" + backupPath.string() + "\"");
+}
+
+} // namespace
+
+void saveTextFile(const fs::path &path, std::string_view first, std::string_view second)
+{
+    const fs::path target = resolveLinks(path);
+    struct stat old
+    {
+    };
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        fail(SaveError::Kind::Create, path, errno);
+    if (exists) {
+        if (S_ISDIR(old.st_mode))
+            fail(SaveError::Kind::Create, path, EISDIR);
+        if (!S_ISREG(old.st_mode))
+            fail(SaveError::Kind::Create, path, EINVAL);
+        // No write bit at all means write-protected, whoever runs the program.
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            fail(SaveError::Kind::Create, path, EACCES);
+    }
+    if (exists && old.st_nlink > 1) {
+        rewriteInPlace(path, target, first, second);
+        return;
+    }
+    if (replaceByRename(path, target, exists ? &old : nullptr, first, second) ==
+        Outcome::NeedsInPlace)
+        rewriteInPlace(path, target, first, second);
+}
+
+std::string saveFailureMessage(const std::exception &error)
+{
+    const auto *saveError = dynamic_cast<const SaveError *>(&error);
+    const std::string_view prefix =
+        saveError != nullptr && saveError->kind() == SaveError::Kind::Create
+            ? saveErrorPrefix
+            : unexpectedSaveErrorPrefix;
+    return std::string(prefix) + error.what();
+}
+
+std::optional<std::string> saveDocument(const std::string &path, std::string_view first,
+                                        std::string_view second)
+{
+    try {
+        saveTextFile(path, first, second);
+        return std::nullopt;
+    } catch (const std::exception &error) {
+        return saveFailureMessage(error);
+    }
+}
+
+} // namespace document
