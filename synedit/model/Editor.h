@@ -7,13 +7,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace syn {
 
 // What changed since the last notification (bit set), for the status display.
-enum StatusChange : std::uint32_t {
+enum StatusChange : std::uint32_t
+{
     scCaretX = 1u << 0,
     scCaretY = 1u << 1,
     scLeftChar = 1u << 2,
@@ -28,7 +30,10 @@ enum StatusChange : std::uint32_t {
     scOptions = 1u << 11,
 };
 
-enum SearchOption : std::uint32_t { ssoReplaceAll = 1u << 0 };
+enum SearchOption : std::uint32_t
+{
+    ssoReplaceAll = 1u << 0
+};
 
 // A caret or selection end: line and screen column, both 1-based as the user sees them.
 struct TextPoint
@@ -49,6 +54,10 @@ public:
 
     Document &document();
     const Document &document() const;
+
+    // Replaces the whole text (as opening a file does): caret and view back to the start,
+    // nothing marked as changed, undo cleared.
+    void setText(std::string text);
 
     // Caret in screen columns and lines, 1-based; setters apply the corrections (line clamped
     // to 1..lineCount, column at least 1 and at most maxLeftChar, a column inside a tab stays,
@@ -83,6 +92,10 @@ public:
     std::string copyText(bool *copiedAsColumn = nullptr) const;
     std::string cutText(bool *copiedAsColumn = nullptr);
     void paste(std::string_view text, bool asColumn);
+    // Where ecCut and ecCopy put text and ecPaste takes it from; until set, a store inside the
+    // editor serves.
+    void setClipboardHandlers(std::function<void(const std::string &text, bool asColumn)> store,
+                              std::function<std::string(bool *asColumn)> load);
 
     // Search from the caret (a match starting at the caret is found). Options: 0 or
     // ssoReplaceAll. Returns the number of matches found (find) or replaced (replace all).
@@ -94,8 +107,8 @@ public:
 
     // View geometry, set by the widget.
     void setWindowSize(std::int64_t linesInWindow, std::int64_t charsInWindow);
-    Line topLine() const;           // 1-based
-    std::int64_t leftChar() const;  // 1-based
+    Line topLine() const;          // 1-based
+    std::int64_t leftChar() const; // 1-based
     void setTopLine(Line line);
     void setLeftChar(std::int64_t column);
     std::int64_t maxLeftChar() const; // max(1024, longest line + 1)
@@ -104,11 +117,16 @@ public:
     std::int64_t byteToColumn(Line y, std::int64_t byteIndex) const;
     std::int64_t columnToByte(Line y, std::int64_t column) const;
 
+    // The view tells when the widget gains or loses the keyboard focus (reported as scFocus).
+    void setFocused(bool focused);
+
     // Called once per command with the StatusChange bits that changed.
     void setStatusCallback(std::function<void(std::uint32_t changes)> callback);
 
-private:
+    // The inner state, shared by the editor's own source files (EditorImpl.h).
     struct Impl;
+
+private:
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -1,0 +1,51 @@
+// Byte index <-> screen column within one line: tabs to the next stop, wide characters 2 cells.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace syn {
+
+inline constexpr std::int64_t TabWidth = 8;
+
+// Decoding is strict UTF-8; every byte that does not start a valid sequence is a character of
+// its own, one cell wide. All columns and byte indices here are 0-based. Costs are linear in
+// the bytes up to the index or column asked for; a line without tabs and without bytes >= 0x80
+// takes a constant-time path after one scan.
+
+// Byte length of the character starting at `index` (1 for an invalid byte; 0 past the end).
+int charLength(std::string_view line, std::int64_t index);
+
+// The code point starting at `index`, or -1 for an invalid byte.
+std::int32_t codePointAt(std::string_view line, std::int64_t index);
+
+// Cells the character takes when it starts at `column` (tab: up to the next stop).
+std::int64_t cellsOf(std::int32_t codePoint, std::int64_t column);
+
+bool isPlainAscii(std::string_view line); // no tab and no byte >= 0x80
+
+std::int64_t lineWidth(std::string_view line); // in cells
+
+// The first column of the character holding byte `index`; past the end of the line each
+// further byte counts one column.
+std::int64_t byteToColumn(std::string_view line, std::int64_t index);
+
+// The character covering a column.
+struct ColumnHit
+{
+    std::int64_t byte = 0;   // its first byte; past the end: length + the columns beyond
+    std::int64_t column = 0; // its first column; past the end: the column asked for
+    std::int64_t cells = 1;  // its width in cells (1 past the end)
+    bool pastEnd = false;    // the column lies at or behind the end of the line
+};
+ColumnHit hitColumn(std::string_view line, std::int64_t column);
+
+// The column a caret may stand on: the second cell of a wide character moves to its first;
+// a column inside a tab stays.
+std::int64_t snapColumn(std::string_view line, std::int64_t column);
+
+// The byte at which text typed at `column` goes: the start of the covering character, the end
+// of the line for a column at or past it.
+std::int64_t insertByte(std::string_view line, std::int64_t column);
+
+} // namespace syn

@@ -1,0 +1,420 @@
+// Editing commands: typing, line breaks, deletes, smart Tab, clipboard, undo and redo.
+#include "EditorImpl.h"
+#include "WordRule.h"
+
+#include <algorithm>
+
+namespace syn {
+namespace {
+
+using enum Command;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Columns the caret advances over when `text` is typed at `column` (tabs to the next stop).
+std::int64_t columnAfter(std::string_view text, std::int64_t column)
+{
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(text.size());) {
+        column += cellsOf(codePointAt(text, i), column);
+        i += std::max(charLength(text, i), 1);
+    }
+    return column;
+}
+
+std::int64_t indentWidth(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && isBlank(s[i]))
+        ++i;
+    return byteToColumn(s, static_cast<std::int64_t>(i));
+}
+
+void lineBreak(Editor::Impl &d, bool moveCaret)
+{
+    EditScope edit(d);
+    d.deleteSelection();
+    const Point p = d.sel.caret;
+    const std::string s = d.line(p.line);
+    // Auto-indent: the new line starts at the indentation of this one, written as spaces,
+    // but never right of where the line was broken.
+    const std::int64_t indent = moveCaret ? std::min(indentWidth(s), p.column) : 0;
+    const std::int64_t w = lineWidth(s);
+    const Pos at = d.doc.lineStart(p.line) +
+                   (p.column >= w ? static_cast<Pos>(s.size()) : insertByte(s, p.column));
+    std::string text = "\n";
+    text.append(static_cast<std::size_t>(indent), ' ');
+    d.doc.insert(at, text);
+    const Point caret = moveCaret ? Point{p.line + 1, indent} : p;
+    d.sel = {caret, caret, d.defaultMode};
+}
+
+// Joins line y + 1 to line y, first filling the gap up to `column` with spaces.
+void joinNextLine(Editor::Impl &d, Line y, std::int64_t column)
+{
+    if (y >= d.lastLine())
+        return;
+    const std::string s = d.line(y);
+    const std::int64_t gap = column - lineWidth(s);
+    Pos end = d.doc.lineStart(y) + static_cast<Pos>(s.size());
+    if (gap > 0 && d.doc.lineLength(y + 1) > 0) {
+        d.doc.insert(end, std::string(static_cast<std::size_t>(gap), ' '));
+        end += gap;
+    }
+    d.doc.erase(end, 1);
+}
+
+void deleteChar(Editor::Impl &d)
+{
+    EditScope edit(d);
+    if (!d.sel.empty()) {
+        d.deleteSelection();
+        return;
+    }
+    const Point p = d.sel.caret;
+    const std::string s = d.line(p.line);
+    const ColumnHit hit = hitColumn(s, p.column);
+    if (hit.pastEnd) {
+        joinNextLine(d, p.line, p.column);
+        return;
+    }
+    const Pos at = d.doc.lineStart(p.line) + hit.byte;
+    d.doc.erase(at, charLength(s, hit.byte));
+    const Point caret = {p.line, hit.column};
+    d.sel = {caret, caret, d.defaultMode};
+}
+
+void deleteLastChar(Editor::Impl &d)
+{
+    EditScope edit(d);
+    if (!d.sel.empty()) {
+        d.deleteSelection();
+        return;
+    }
+    const Point p = d.sel.caret;
+    const std::string s = d.line(p.line);
+    const std::int64_t w = lineWidth(s);
+    Point caret = p;
+    if (p.column > w) {
+        caret.column = p.column - 1; // in virtual space only the caret moves
+    } else if (p.column == 0) {
+        if (p.line == 0)
+            return;
+        caret = {p.line - 1, d.width(p.line - 1)};
+        d.doc.erase(d.doc.lineStart(p.line) - 1, 1);
+    } else {
+        const ColumnHit hit = hitColumn(s, p.column - 1);
+        d.doc.erase(d.doc.lineStart(p.line) + hit.byte, charLength(s, hit.byte));
+        caret.column = hit.column;
+    }
+    d.sel = {caret, caret, d.defaultMode};
+}
+
+void deleteWord(Editor::Impl &d)
+{
+    EditScope edit(d);
+    if (!d.sel.empty()) {
+        d.deleteSelection();
+        return;
+    }
+    const Point p = d.sel.caret;
+    const std::string s = d.line(p.line);
+    const ColumnHit hit = hitColumn(s, p.column);
+    if (hit.pastEnd) {
+        joinNextLine(d, p.line, p.column);
+        return;
+    }
+    const auto size = static_cast<std::int64_t>(s.size());
+    std::int64_t b = hit.byte;
+    while (b < size && isBlank(s[b]))
+        b += 1;
+    if (b < size) {
+        const CharKind kind = charKind(codePointAt(s, b));
+        while (b < size && charKind(codePointAt(s, b)) == kind)
+            b += charLength(s, b);
+    }
+    const Pos start = d.doc.lineStart(p.line);
+    d.erase(start + hit.byte, start + b);
+    const Point caret = {p.line, hit.column};
+    d.sel = {caret, caret, d.defaultMode};
+}
+
+void deleteLastWord(Editor::Impl &d)
+{
+    EditScope edit(d);
+    if (!d.sel.empty()) {
+        d.deleteSelection();
+        return;
+    }
+    const Point p = d.sel.caret;
+    const std::string s = d.line(p.line);
+    const std::int64_t w = lineWidth(s);
+    if (p.column == 0) {
+        if (p.line > 0) {
+            const Point caret = {p.line - 1, d.width(p.line - 1)};
+            d.doc.erase(d.doc.lineStart(p.line) - 1, 1);
+            d.sel = {caret, caret, d.defaultMode};
+        }
+        return;
+    }
+    const std::int64_t end =
+        p.column >= w ? static_cast<std::int64_t>(s.size()) : insertByte(s, p.column);
+    std::int64_t b = end;
+    while (b > 0 && isBlank(s[previousCharStart(s, b)]))
+        b = previousCharStart(s, b);
+    if (b > 0) {
+        const CharKind kind = charKind(codePointAt(s, previousCharStart(s, b)));
+        while (b > 0 && charKind(codePointAt(s, previousCharStart(s, b))) == kind)
+            b = previousCharStart(s, b);
+    }
+    const Pos start = d.doc.lineStart(p.line);
+    d.erase(start + b, start + end);
+    const Point caret = {p.line, byteToColumn(s, b)};
+    d.sel = {caret, caret, d.defaultMode};
+}
+
+void deleteLine(Editor::Impl &d)
+{
+    EditScope edit(d);
+    const Line y = d.sel.caret.line;
+    if (y < d.lastLine())
+        d.erase(d.doc.lineStart(y), d.doc.lineStart(y + 1));
+    else if (y > 0)
+        d.erase(d.doc.lineStart(y) - 1, d.doc.length());
+    else
+        d.erase(0, d.doc.length());
+    const Point caret = d.corrected({y, 0});
+    d.sel = {caret, caret, d.defaultMode};
+}
+
+void deleteToLineEnd(Editor::Impl &d)
+{
+    EditScope edit(d);
+    const Point p = d.sel.caret;
+    const std::string s = d.line(p.line);
+    const ColumnHit hit = hitColumn(s, p.column);
+    if (!hit.pastEnd) {
+        const Pos start = d.doc.lineStart(p.line);
+        d.erase(start + hit.byte, start + static_cast<Pos>(s.size()));
+    }
+    const Point caret = d.corrected(p);
+    d.sel = {caret, caret, d.defaultMode};
+}
+
+// Smart Tab: the start of the next word in the nearest line above that reaches the caret
+// column, else the next tab stop.
+std::int64_t tabTarget(const Editor::Impl &d, Point p)
+{
+    for (Line y = p.line - 1; y >= 0; --y) {
+        if (d.doc.lineLength(y) * TabWidth <= p.column)
+            continue; // too short to reach the caret column whatever its characters
+        const std::string s = d.line(y);
+        if (lineWidth(s) <= p.column)
+            continue;
+        const auto size = static_cast<std::int64_t>(s.size());
+        std::int64_t b = hitColumn(s, p.column).byte;
+        while (b < size && !isBlank(s[b]))
+            b += charLength(s, b);
+        while (b < size && isBlank(s[b]))
+            b += 1;
+        if (b < size && byteToColumn(s, b) > p.column)
+            return byteToColumn(s, b);
+        break;
+    }
+    return p.column + TabWidth - p.column % TabWidth;
+}
+
+void tab(Editor::Impl &d)
+{
+    EditScope edit(d);
+    d.doc.breakUndoCoalescing();
+    d.deleteSelection();
+    const Point p = d.sel.caret;
+    const std::int64_t target = std::min(tabTarget(d, p), d.maxColumn());
+    Point caret = {p.line, target};
+    // Blanks at or past the end of the line would be trimmed: only the caret moves there.
+    if (p.column < d.width(p.line) && target > p.column)
+        caret = d.insertAt(p, std::string(static_cast<std::size_t>(target - p.column), ' '));
+    d.sel = {caret, caret, d.defaultMode};
+    d.doc.breakUndoCoalescing();
+}
+
+void undoRedo(Editor::Impl &d, bool redo)
+{
+    CommandScope scope(d);
+    const std::optional<CaretState> state = redo ? d.doc.redo() : d.doc.undo();
+    if (state)
+        d.restoreCaretState(*state);
+    else
+        d.setSelection(d.sel.anchor, d.sel.caret, d.sel.mode);
+}
+
+void copyToClipboard(Editor::Impl &d)
+{
+    if (d.sel.empty())
+        return;
+    const bool column = d.sel.mode == SelectionMode::Column;
+    const std::string text = d.selectedText();
+    if (d.storeClipboard) {
+        d.storeClipboard(text, column);
+    } else {
+        d.clipboard = text;
+        d.clipboardColumn = column;
+    }
+}
+
+void pasteFromClipboard(Editor::Impl &d)
+{
+    bool column = d.clipboardColumn;
+    const std::string text = d.loadClipboard ? d.loadClipboard(&column) : d.clipboard;
+    pasteInto(d, text, column);
+}
+
+std::string normalizeLineBreaks(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out.push_back('\n');
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void typeInto(Editor::Impl &d, std::string_view utf8)
+{
+    std::string text;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7F)
+            text.push_back(c);
+        else if (c == '\t')
+            text.push_back(c);
+    }
+    if (text.empty())
+        return;
+    EditScope edit(d);
+    d.deleteSelection();
+    const Point p = d.sel.caret;
+    const std::string s = d.line(p.line);
+    const std::int64_t w = lineWidth(s);
+    Point caret;
+    if (p.column >= w && std::all_of(text.begin(), text.end(), isBlank)) {
+        caret = {p.line, columnAfter(text, p.column)}; // trailing blanks live as virtual space
+    } else {
+        if (!d.insertMode && p.column < w) {
+            // Overwrite: as many characters go as are typed, up to the end of the line.
+            std::int64_t count = 0;
+            for (std::int64_t i = 0; i < static_cast<std::int64_t>(text.size());
+                 i += std::max(charLength(text, i), 1))
+                ++count;
+            const std::int64_t from = insertByte(s, p.column);
+            std::int64_t to = from;
+            for (; count > 0 && to < static_cast<std::int64_t>(s.size()); --count)
+                to += charLength(s, to);
+            const Pos start = d.doc.lineStart(p.line);
+            d.erase(start + from, start + to);
+        }
+        caret = d.insertAt(p, text);
+    }
+    d.sel = {caret, caret, d.defaultMode};
+}
+
+void pasteInto(Editor::Impl &d, std::string_view raw, bool asColumn)
+{
+    const std::string text = normalizeLineBreaks(raw);
+    EditScope edit(d);
+    d.doc.breakUndoCoalescing();
+    d.deleteSelection();
+    Point caret = d.sel.caret;
+    if (!asColumn) {
+        if (!text.empty())
+            caret = d.insertAt(caret, text);
+    } else {
+        // A column block: each of its lines goes into the next line at the same column.
+        const Point at = caret;
+        std::size_t begin = 0;
+        for (Line y = at.line;; ++y) {
+            const std::size_t end = std::min(text.find('\n', begin), text.size());
+            const std::string_view piece = std::string_view(text).substr(begin, end - begin);
+            if (y > d.lastLine())
+                d.doc.insert(d.doc.length(), "\n");
+            caret = piece.empty() ? Point{y, at.column} : d.insertAt({y, at.column}, piece);
+            if (end >= text.size())
+                break;
+            begin = end + 1;
+        }
+    }
+    d.sel = {caret, caret, d.defaultMode};
+    d.doc.breakUndoCoalescing();
+}
+
+bool executeEdit(Editor::Impl &d, Command command)
+{
+    switch (command) {
+    case ecLineBreak:
+        lineBreak(d, true);
+        return true;
+    case ecInsertLine:
+        lineBreak(d, false);
+        return true;
+    case ecDeleteChar:
+        deleteChar(d);
+        return true;
+    case ecDeleteLastChar:
+        deleteLastChar(d);
+        return true;
+    case ecDeleteWord:
+        deleteWord(d);
+        return true;
+    case ecDeleteLastWord:
+        deleteLastWord(d);
+        return true;
+    case ecDeleteLine:
+        deleteLine(d);
+        return true;
+    case ecDeleteEOL:
+        deleteToLineEnd(d);
+        return true;
+    case ecTab:
+        tab(d);
+        return true;
+    case ecUndo:
+        undoRedo(d, false);
+        return true;
+    case ecRedo:
+        undoRedo(d, true);
+        return true;
+    case ecCopy:
+        copyToClipboard(d);
+        return true;
+    case ecCut:
+        if (!d.sel.empty()) {
+            copyToClipboard(d);
+            EditScope edit(d);
+            d.doc.breakUndoCoalescing();
+            d.deleteSelection();
+            d.doc.breakUndoCoalescing();
+        }
+        return true;
+    case ecPaste:
+        pasteFromClipboard(d);
+        return true;
+    case ecToggleMode:
+        d.insertMode = !d.insertMode;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace syn

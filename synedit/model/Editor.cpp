@@ -1,0 +1,636 @@
+// Editor: caret and selection state, conversions, scrolling, status reports and the public API.
+#include "EditorImpl.h"
+
+#include <algorithm>
+
+namespace syn {
+
+namespace {
+constexpr std::int64_t MinMaxLeftChar = 1024;
+// Edits that only touch this many lines update the longest-line cache in place.
+constexpr Line LongestUpdateLimit = 64;
+} // namespace
+
+Editor::Impl::Impl()
+{
+    doc.addListener(&Impl::onDocumentChange, this);
+}
+
+Editor::Impl::~Impl()
+{
+    doc.removeListener(&Impl::onDocumentChange, this);
+}
+
+void Editor::Impl::onDocumentChange(void *context, Line first, Line removed, Line inserted)
+{
+    auto &d = *static_cast<Impl *>(context);
+    d.edited = true;
+    d.modified = true;
+    if (d.editFirstLine < 0 || first < d.editFirstLine)
+        d.editFirstLine = first;
+
+    if (d.longestValid) {
+        const Line touched = std::max<Line>(removed, 1);
+        if (d.longestLine >= first && d.longestLine < first + touched) {
+            d.longestValid = false;
+        } else if (inserted > LongestUpdateLimit) {
+            d.longestValid = false;
+        } else {
+            if (d.longestLine >= first + touched)
+                d.longestLine += inserted - removed;
+            const Line end = std::min(first + std::max<Line>(inserted, 1), d.doc.lineCount());
+            for (Line y = first; y < end; ++y) {
+                const std::int64_t w = d.width(y);
+                if (w > d.longestWidth) {
+                    d.longestWidth = w;
+                    d.longestLine = y;
+                }
+            }
+        }
+    }
+    // The text may have been replaced from outside the editor: keep the caret on a line.
+    const Line last = d.lastLine();
+    if (d.sel.caret.line > last || d.sel.anchor.line > last) {
+        d.sel.caret.line = std::min(d.sel.caret.line, last);
+        d.sel.anchor.line = std::min(d.sel.anchor.line, last);
+    }
+}
+
+std::int64_t Editor::Impl::longestLineWidth() const
+{
+    if (!longestValid) {
+        longestWidth = 0;
+        longestLine = 0;
+        const Line count = doc.lineCount();
+        for (Line y = 0; y < count; ++y) {
+            // A line can only be wider than the best so far if TabWidth cells per byte allow it.
+            if (doc.lineLength(y) * TabWidth <= longestWidth)
+                continue;
+            const std::int64_t w = width(y);
+            if (w > longestWidth) {
+                longestWidth = w;
+                longestLine = y;
+            }
+        }
+        longestValid = true;
+    }
+    return longestWidth;
+}
+
+std::int64_t Editor::Impl::maxColumn() const
+{
+    // The limit only matters past MinMaxLeftChar, so most calls never look at the text.
+    return std::max(MinMaxLeftChar, longestLineWidth() + 1) - 1;
+}
+
+Point Editor::Impl::corrected(Point p) const
+{
+    p.line = std::clamp<Line>(p.line, 0, lastLine());
+    p.column = std::max<std::int64_t>(p.column, 0);
+    if (p.column >= MinMaxLeftChar)
+        p.column = std::min(p.column, maxColumn());
+    p.column = snapColumn(line(p.line), p.column);
+    return p;
+}
+
+Pos Editor::Impl::posOf(Point p) const
+{
+    return doc.lineStart(p.line) + insertByte(line(p.line), p.column);
+}
+
+Point Editor::Impl::pointOf(Pos pos) const
+{
+    const Line y = doc.lineOfPos(pos);
+    return {y, syn::byteToColumn(line(y), pos - doc.lineStart(y))};
+}
+
+CaretState Editor::Impl::caretState() const
+{
+    return {sel.caret.line, sel.caret.column, sel.anchor.line, sel.anchor.column, sel.mode};
+}
+
+void Editor::Impl::restoreCaretState(const CaretState &state)
+{
+    sel.mode = state.mode;
+    sel.caret = corrected({state.line, state.column});
+    sel.anchor = corrected({state.anchorLine, state.anchorColumn});
+}
+
+void Editor::Impl::moveCaret(Point target, Extend extend)
+{
+    target = corrected(target);
+    switch (extend) {
+    case Extend::None:
+        sel = {target, target, defaultMode};
+        return;
+    case Extend::Selection:
+        sel.mode = defaultMode;
+        break;
+    case Extend::Column:
+        sel.mode = SelectionMode::Column;
+        break;
+    }
+    sel.caret = target;
+}
+
+void Editor::Impl::setSelection(Point anchor, Point caret, SelectionMode mode)
+{
+    sel = {corrected(anchor), corrected(caret), mode};
+}
+
+std::string Editor::Impl::selectedText() const
+{
+    if (sel.empty())
+        return {};
+    std::string out;
+    switch (sel.mode) {
+    case SelectionMode::Normal: {
+        const Pos from = posOf(sel.first());
+        const Pos to = posOf(sel.last());
+        out.reserve(static_cast<std::size_t>(std::max<Pos>(to - from, 0)));
+        const SplitView v = doc.view();
+        for (Pos p = from; p < to; ++p)
+            out.push_back(v[p]);
+        break;
+    }
+    case SelectionMode::Column:
+        for (Line y = sel.firstLine(); y <= sel.lastLine(); ++y) {
+            const std::string s = line(y);
+            const std::int64_t b1 = insertByte(s, sel.leftColumn());
+            const std::int64_t b2 = insertByte(s, sel.rightColumn());
+            if (y > sel.firstLine())
+                out.push_back('\n');
+            out.append(s, static_cast<std::size_t>(b1), static_cast<std::size_t>(b2 - b1));
+        }
+        break;
+    case SelectionMode::Line:
+        for (Line y = sel.firstLine(); y <= sel.lastLine(); ++y) {
+            out += line(y);
+            out.push_back('\n');
+        }
+        break;
+    }
+    return out;
+}
+
+Point Editor::Impl::insertAt(Point at, std::string_view text)
+{
+    const std::string s = line(at.line);
+    const std::int64_t w = lineWidth(s);
+    Pos pos = doc.lineStart(at.line);
+    if (at.column > w) {
+        std::string filled(static_cast<std::size_t>(at.column - w), ' ');
+        filled.append(text);
+        pos += static_cast<Pos>(s.size());
+        doc.insert(pos, filled);
+        return pointOf(pos + static_cast<Pos>(filled.size()));
+    }
+    pos += insertByte(s, at.column);
+    if (!text.empty())
+        doc.insert(pos, text);
+    return pointOf(pos + static_cast<Pos>(text.size()));
+}
+
+void Editor::Impl::erase(Pos from, Pos to)
+{
+    if (to > from)
+        doc.erase(from, to - from);
+}
+
+void Editor::Impl::deleteSelection()
+{
+    if (sel.empty())
+        return;
+    Point caret;
+    switch (sel.mode) {
+    case SelectionMode::Normal: {
+        const Point first = sel.first();
+        const Pos from = posOf(first);
+        erase(from, posOf(sel.last()));
+        // A start in virtual space keeps its column only when nothing got joined behind it.
+        caret = first.line == sel.last().line ? first : pointOf(from);
+        break;
+    }
+    case SelectionMode::Column:
+        for (Line y = sel.firstLine(); y <= sel.lastLine(); ++y) {
+            const std::string s = line(y);
+            const Pos start = doc.lineStart(y);
+            erase(start + insertByte(s, sel.leftColumn()),
+                  start + insertByte(s, sel.rightColumn()));
+        }
+        caret = {sel.firstLine(), sel.leftColumn()};
+        break;
+    case SelectionMode::Line: {
+        const Line first = sel.firstLine();
+        const Line last = sel.lastLine();
+        if (last < lastLine())
+            erase(doc.lineStart(first), doc.lineStart(last + 1));
+        else if (first > 0)
+            erase(doc.lineStart(first) - 1, doc.length());
+        else
+            erase(0, doc.length());
+        caret = {std::min(first, lastLine()), 0};
+        break;
+    }
+    }
+    caret = corrected(caret);
+    sel = {caret, caret, defaultMode};
+}
+
+void Editor::Impl::trimTrailingBlanks(Line y)
+{
+    if (y < 0 || y > lastLine())
+        return;
+    const std::string s = line(y);
+    std::size_t end = s.size();
+    while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\t'))
+        --end;
+    if (end < s.size()) {
+        const Pos start = doc.lineStart(y);
+        doc.erase(start + static_cast<Pos>(end), static_cast<Pos>(s.size() - end));
+    }
+}
+
+void Editor::Impl::clampTopLine()
+{
+    const Line maxTop =
+        std::max<Line>(0, doc.lineCount() - std::max<std::int64_t>(linesInWindow, 1));
+    top = std::clamp<Line>(top, 0, maxTop);
+    left = std::clamp<std::int64_t>(left, 0, maxColumn());
+}
+
+void Editor::Impl::scrollToCaret(bool forEdit)
+{
+    const Point c = sel.caret;
+    if (linesInWindow > 0) {
+        if (c.line < top)
+            top = c.line;
+        else if (c.line >= top + linesInWindow)
+            top = c.line - linesInWindow + 1;
+    }
+    if (charsInWindow > 0) {
+        const std::int64_t w = charsInWindow;
+        const std::int64_t half = (w - 1) / 2;
+        if (forEdit) {
+            // Edits keep room around the caret: 5 columns to the right when scrolling right,
+            // at least 2 to the left, and 5 to the left when scrolling left.
+            const std::int64_t extraRight = std::min<std::int64_t>(5, half);
+            const std::int64_t keepLeft = std::min<std::int64_t>(2, half);
+            const std::int64_t extraLeft = std::min<std::int64_t>(5, half);
+            if (c.column >= left + w)
+                left = c.column - w + 1 + extraRight;
+            else if (c.column - left < keepLeft)
+                left = c.column - extraLeft;
+        } else if (c.column < left) {
+            left = c.column;
+        } else if (c.column >= left + w) {
+            left = c.column - w + 1;
+        }
+    }
+    clampTopLine();
+}
+
+Editor::Impl::Status Editor::Impl::status() const
+{
+    Status s;
+    s.caret = sel.caret;
+    s.left = left;
+    s.top = top;
+    s.linesInWindow = linesInWindow;
+    s.charsInWindow = charsInWindow;
+    s.insertMode = insertMode;
+    s.modified = modified;
+    s.selAvail = !sel.empty();
+    if (s.selAvail) {
+        s.selFirst = sel.first();
+        s.selLast = sel.last();
+        s.mode = sel.mode;
+    }
+    return s;
+}
+
+void Editor::Impl::finishCommand()
+{
+    if (edited || sel.caret != before.caret)
+        scrollToCaret(edited);
+    else
+        clampTopLine();
+    const Status now = status();
+    std::uint32_t changes = extraChanges;
+    if (now.caret.column != before.caret.column)
+        changes |= scCaretX;
+    if (now.caret.line != before.caret.line)
+        changes |= scCaretY;
+    if (now.left != before.left)
+        changes |= scLeftChar;
+    if (now.top != before.top)
+        changes |= scTopLine;
+    if (now.linesInWindow != before.linesInWindow)
+        changes |= scLinesInWindow;
+    if (now.charsInWindow != before.charsInWindow)
+        changes |= scCharsInWindow;
+    if (now.insertMode != before.insertMode)
+        changes |= scInsertMode;
+    if (now.modified != before.modified)
+        changes |= scModified;
+    if (now.selAvail != before.selAvail || now.selFirst != before.selFirst ||
+        now.selLast != before.selLast || now.mode != before.mode)
+        changes |= scSelection;
+    if (changes != 0 && statusCallback)
+        statusCallback(changes);
+}
+
+EditScope::EditScope(Editor::Impl &d, bool trim) : m_d(d), m_command(d), m_trim(trim)
+{
+    m_d.editFirstLine = -1;
+    m_d.doc.beginUndoGroup(m_d.caretState());
+}
+
+EditScope::~EditScope()
+{
+    if (m_trim && m_d.edited) {
+        const Line first = m_d.editFirstLine;
+        const Line caretLine = m_d.sel.caret.line;
+        m_d.trimTrailingBlanks(caretLine);
+        if (first != caretLine)
+            m_d.trimTrailingBlanks(first);
+        m_d.sel.caret = m_d.corrected(m_d.sel.caret);
+        m_d.sel.anchor = m_d.corrected(m_d.sel.anchor);
+    }
+    m_d.doc.endUndoGroup(m_d.caretState());
+}
+
+std::int64_t previousCharStart(std::string_view line, std::int64_t index)
+{
+    if (index <= 0)
+        return 0;
+    for (std::int64_t start = index - 1; start >= 0 && start >= index - 4; --start) {
+        const auto b = static_cast<unsigned char>(line[start]);
+        if ((b & 0xC0) != 0x80)
+            return charLength(line, start) == index - start ? start : index - 1;
+    }
+    return index - 1;
+}
+
+// ---- public API ----
+
+Editor::Editor() : m_impl(std::make_unique<Impl>()) {}
+Editor::~Editor() = default;
+
+Document &Editor::document()
+{
+    return m_impl->doc;
+}
+
+const Document &Editor::document() const
+{
+    return m_impl->doc;
+}
+
+void Editor::setText(std::string text)
+{
+    CommandScope scope(*m_impl);
+    auto &d = *m_impl;
+    d.doc.setText(std::move(text));
+    d.longestValid = false;
+    d.sel = {{}, {}, d.defaultMode};
+    d.top = 0;
+    d.left = 0;
+    d.modified = false;
+    d.edited = false;
+}
+
+std::int64_t Editor::caretX() const
+{
+    return m_impl->sel.caret.column + 1;
+}
+
+Line Editor::caretY() const
+{
+    return m_impl->sel.caret.line + 1;
+}
+
+TextPoint Editor::caretXY() const
+{
+    return {caretX(), caretY()};
+}
+
+void Editor::setCaretX(std::int64_t x)
+{
+    setCaretXY({x, caretY()});
+}
+
+void Editor::setCaretY(Line y)
+{
+    setCaretXY({caretX(), y});
+}
+
+void Editor::setCaretXY(TextPoint p)
+{
+    CommandScope scope(*m_impl);
+    m_impl->moveCaret({p.y - 1, p.x - 1}, Impl::Extend::None);
+}
+
+TextPoint Editor::blockBegin() const
+{
+    const Selection &s = m_impl->sel;
+    if (s.empty())
+        return caretXY();
+    switch (s.mode) {
+    case SelectionMode::Column:
+        return {s.leftColumn() + 1, s.firstLine() + 1};
+    case SelectionMode::Line:
+        return {1, s.firstLine() + 1};
+    case SelectionMode::Normal:
+        break;
+    }
+    return {s.first().column + 1, s.first().line + 1};
+}
+
+TextPoint Editor::blockEnd() const
+{
+    const Selection &s = m_impl->sel;
+    if (s.empty())
+        return caretXY();
+    switch (s.mode) {
+    case SelectionMode::Column:
+        return {s.rightColumn() + 1, s.lastLine() + 1};
+    case SelectionMode::Line:
+        if (s.lastLine() < m_impl->lastLine())
+            return {1, s.lastLine() + 2};
+        return {m_impl->width(s.lastLine()) + 1, s.lastLine() + 1};
+    case SelectionMode::Normal:
+        break;
+    }
+    return {s.last().column + 1, s.last().line + 1};
+}
+
+bool Editor::selAvail() const
+{
+    return !m_impl->sel.empty();
+}
+
+std::string Editor::selText() const
+{
+    return m_impl->selectedText();
+}
+
+void Editor::setSelText(std::string_view text)
+{
+    auto &d = *m_impl;
+    EditScope edit(d);
+    d.doc.breakUndoCoalescing();
+    d.deleteSelection();
+    const Point after = d.insertAt(d.sel.caret, text);
+    d.sel = {after, after, d.defaultMode};
+    d.doc.breakUndoCoalescing();
+}
+
+void Editor::setBlock(TextPoint anchor, TextPoint caret)
+{
+    CommandScope scope(*m_impl);
+    m_impl->setSelection({anchor.y - 1, anchor.x - 1}, {caret.y - 1, caret.x - 1},
+                         m_impl->sel.mode);
+}
+
+SelectionMode Editor::selectionMode() const
+{
+    return m_impl->sel.mode;
+}
+
+void Editor::setSelectionMode(SelectionMode mode)
+{
+    CommandScope scope(*m_impl);
+    m_impl->defaultMode = mode;
+    m_impl->sel.mode = mode;
+}
+
+void Editor::selectAll()
+{
+    executeCommand(Command::ecSelectAll);
+}
+
+bool Editor::handleKey(Key key, Mods mods)
+{
+    const std::optional<Command> command = findCommand(key, mods);
+    if (!command)
+        return false;
+    executeCommand(*command);
+    return true;
+}
+
+void Editor::executeCommand(Command command)
+{
+    CommandScope scope(*m_impl);
+    if (!executeMove(*m_impl, command) && !executeEdit(*m_impl, command))
+        executeBlock(*m_impl, command);
+}
+
+void Editor::typeText(std::string_view utf8)
+{
+    typeInto(*m_impl, utf8);
+}
+
+std::string Editor::copyText(bool *copiedAsColumn) const
+{
+    if (copiedAsColumn)
+        *copiedAsColumn = !m_impl->sel.empty() && m_impl->sel.mode == SelectionMode::Column;
+    return m_impl->selectedText();
+}
+
+std::string Editor::cutText(bool *copiedAsColumn)
+{
+    std::string text = copyText(copiedAsColumn);
+    if (!m_impl->sel.empty()) {
+        EditScope edit(*m_impl);
+        m_impl->doc.breakUndoCoalescing();
+        m_impl->deleteSelection();
+        m_impl->doc.breakUndoCoalescing();
+    }
+    return text;
+}
+
+void Editor::paste(std::string_view text, bool asColumn)
+{
+    pasteInto(*m_impl, text, asColumn);
+}
+
+void Editor::setClipboardHandlers(std::function<void(const std::string &, bool)> store,
+                                  std::function<std::string(bool *)> load)
+{
+    m_impl->storeClipboard = std::move(store);
+    m_impl->loadClipboard = std::move(load);
+}
+
+bool Editor::insertMode() const
+{
+    return m_impl->insertMode;
+}
+
+void Editor::markTextAsSaved()
+{
+    CommandScope scope(*m_impl);
+    m_impl->doc.markTextAsSaved();
+    m_impl->modified = false;
+}
+
+void Editor::setWindowSize(std::int64_t linesInWindow, std::int64_t charsInWindow)
+{
+    CommandScope scope(*m_impl);
+    m_impl->linesInWindow = std::max<std::int64_t>(linesInWindow, 0);
+    m_impl->charsInWindow = std::max<std::int64_t>(charsInWindow, 0);
+}
+
+Line Editor::topLine() const
+{
+    return m_impl->top + 1;
+}
+
+std::int64_t Editor::leftChar() const
+{
+    return m_impl->left + 1;
+}
+
+void Editor::setTopLine(Line line)
+{
+    CommandScope scope(*m_impl);
+    m_impl->top = line - 1;
+}
+
+void Editor::setLeftChar(std::int64_t column)
+{
+    CommandScope scope(*m_impl);
+    m_impl->left = column - 1;
+}
+
+std::int64_t Editor::maxLeftChar() const
+{
+    return m_impl->maxColumn() + 1;
+}
+
+std::int64_t Editor::byteToColumn(Line y, std::int64_t byteIndex) const
+{
+    const Line line = std::clamp<Line>(y - 1, 0, m_impl->lastLine());
+    return syn::byteToColumn(m_impl->line(line), byteIndex - 1) + 1;
+}
+
+std::int64_t Editor::columnToByte(Line y, std::int64_t column) const
+{
+    const Line line = std::clamp<Line>(y - 1, 0, m_impl->lastLine());
+    return hitColumn(m_impl->line(line), column - 1).byte + 1;
+}
+
+void Editor::setStatusCallback(std::function<void(std::uint32_t changes)> callback)
+{
+    m_impl->statusCallback = std::move(callback);
+}
+
+void Editor::setFocused(bool focused)
+{
+    CommandScope scope(*m_impl);
+    if (focused != m_impl->focused)
+        m_impl->extraChanges |= scFocus;
+    m_impl->focused = focused;
+}
+
+} // namespace syn

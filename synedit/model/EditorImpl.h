@@ -1,0 +1,160 @@
+// The editor's inner state and the helpers shared by its command-family files.
+#pragma once
+
+#include "Columns.h"
+#include "Editor.h"
+#include "Selection.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace syn {
+
+// Invariants: the caret and anchor stand on existing lines, at columns 0..maxColumn(), never on
+// the second cell of a wide character; the Document never holds blanks at the end of the caret's
+// line that an edit left there (they exist only as virtual space right of the line's end).
+// Every public entry point runs inside a CommandScope, which reports the status changes once.
+struct Editor::Impl
+{
+    Impl();
+    ~Impl();
+
+    Document doc;
+    Selection sel;
+    SelectionMode defaultMode = SelectionMode::Normal; // chosen by ecNormalSelect & co.
+    bool insertMode = true;
+    bool modified = false;
+    bool focused = false;
+    Line top = 0;
+    std::int64_t left = 0;
+    std::int64_t linesInWindow = 0;
+    std::int64_t charsInWindow = 0;
+    std::function<void(std::uint32_t)> statusCallback;
+    std::function<void(const std::string &, bool)> storeClipboard;
+    std::function<std::string(bool *)> loadClipboard;
+    std::string clipboard; // used while no clipboard handlers are set
+    bool clipboardColumn = false;
+
+    // Bookkeeping of the command that runs now.
+    struct Status
+    {
+        Point caret;
+        std::int64_t left = 0;
+        Line top = 0;
+        std::int64_t linesInWindow = 0;
+        std::int64_t charsInWindow = 0;
+        bool insertMode = true;
+        bool modified = false;
+        bool selAvail = false;
+        Point selFirst, selLast;
+        SelectionMode mode = SelectionMode::Normal;
+    };
+    int depth = 0;
+    Status before;
+    bool edited = false;     // the text changed during this command
+    Line editFirstLine = -1; // first line an edit touched during this command
+    std::uint32_t extraChanges = 0;
+
+    // Longest line in cells, kept up to date for small edits and recomputed lazily otherwise.
+    mutable bool longestValid = false;
+    mutable std::int64_t longestWidth = 0;
+    mutable Line longestLine = 0;
+
+    // Text access.
+    Line lastLine() const { return doc.lineCount() - 1; }
+    std::string line(Line y) const { return doc.lineText(y); }
+    std::int64_t width(Line y) const { return lineWidth(line(y)); }
+    std::int64_t maxColumn() const; // 0-based: maxLeftChar - 1
+    std::int64_t longestLineWidth() const;
+
+    // Conversions between points and byte positions. A point in virtual space maps to the
+    // line's end.
+    Point corrected(Point p) const;
+    Pos posOf(Point p) const;
+    Point pointOf(Pos pos) const;
+
+    CaretState caretState() const;
+    void restoreCaretState(const CaretState &state);
+
+    // Caret and selection.
+    enum class Extend
+    {
+        None,
+        Selection,
+        Column
+    };
+    void moveCaret(Point target, Extend extend);
+    void setSelection(Point anchor, Point caret, SelectionMode mode);
+    std::string selectedText() const;
+
+    // Edits; callers run them inside an EditScope.
+    Point insertAt(Point at, std::string_view text); // fills a gap with spaces first
+    void erase(Pos from, Pos to);
+    void deleteSelection(); // the caret ends where the selection began
+    void trimTrailingBlanks(Line y);
+
+    // Scrolling.
+    void scrollToCaret(bool forEdit);
+    void clampTopLine();
+
+    Status status() const;
+    void finishCommand();
+
+    static void onDocumentChange(void *context, Line first, Line removed, Line inserted);
+};
+
+// Opens the outermost command: remembers the status and reports what changed at its end.
+class CommandScope
+{
+public:
+    explicit CommandScope(Editor::Impl &d) : m_d(d)
+    {
+        if (m_d.depth++ == 0) {
+            m_d.before = m_d.status();
+            m_d.edited = false;
+            m_d.extraChanges = 0;
+        }
+    }
+    ~CommandScope()
+    {
+        if (--m_d.depth == 0)
+            m_d.finishCommand();
+    }
+    CommandScope(const CommandScope &) = delete;
+    CommandScope &operator=(const CommandScope &) = delete;
+
+private:
+    Editor::Impl &m_d;
+};
+
+// One undo step around an editing command, with the caret before and after. With `trim`, the
+// blanks at the end of the first edited line and of the caret's line are dropped at the end.
+class EditScope
+{
+public:
+    explicit EditScope(Editor::Impl &d, bool trim = true);
+    ~EditScope();
+    EditScope(const EditScope &) = delete;
+    EditScope &operator=(const EditScope &) = delete;
+
+private:
+    Editor::Impl &m_d;
+    CommandScope m_command;
+    bool m_trim;
+};
+
+// Command families, each in its own file; false when the command is not theirs.
+bool executeMove(Editor::Impl &d, Command command);
+bool executeEdit(Editor::Impl &d, Command command);
+bool executeBlock(Editor::Impl &d, Command command);
+
+// Editing operations also used by Editor's public methods.
+void typeInto(Editor::Impl &d, std::string_view text);
+void pasteInto(Editor::Impl &d, std::string_view text, bool asColumn);
+
+// Previous character start before byte `index` (index - 1 for an invalid byte).
+std::int64_t previousCharStart(std::string_view line, std::int64_t index);
+
+} // namespace syn

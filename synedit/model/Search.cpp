@@ -1,0 +1,249 @@
+// Case-insensitive line search and the one-pass replace-all plan.
+#include "Search.h"
+
+#include "Columns.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace syn {
+namespace {
+
+bool hasHighBytes(std::string_view s)
+{
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Appends the full lower-case mapping of one code point as UTF-8.
+void appendLower(std::string &out, std::int32_t cp)
+{
+    UChar src[2];
+    std::int32_t srcLength = 0;
+    U16_APPEND_UNSAFE(src, srcLength, cp);
+    UChar dst[8];
+    UErrorCode error = U_ZERO_ERROR;
+    const std::int32_t dstLength = u_strToLower(dst, 8, src, srcLength, "", &error);
+    if (U_FAILURE(error)) {
+        char buf[4];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(buf, n, cp);
+        out.append(buf, static_cast<std::size_t>(n));
+        return;
+    }
+    for (std::int32_t i = 0; i < dstLength;) {
+        UChar32 c;
+        U16_NEXT_UNSAFE(dst, i, c);
+        char buf[4];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(buf, n, c);
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+// Finds the next '\n' at or after `from`, or the text's length.
+Pos findLineEnd(const SplitView &view, Pos from)
+{
+    const auto firstSize = static_cast<Pos>(view.first.size());
+    if (from < firstSize) {
+        const void *hit =
+            std::memchr(view.first.data() + from, '\n', static_cast<std::size_t>(firstSize - from));
+        if (hit)
+            return static_cast<const char *>(hit) - view.first.data();
+        from = firstSize;
+    }
+    const Pos offset = from - firstSize;
+    const auto secondSize = static_cast<Pos>(view.second.size());
+    if (offset >= secondSize)
+        return view.size();
+    const void *hit = std::memchr(view.second.data() + offset, '\n',
+                                  static_cast<std::size_t>(secondSize - offset));
+    return hit ? firstSize + (static_cast<const char *>(hit) - view.second.data()) : view.size();
+}
+
+// The bytes [from, to) of the view, without a copy when they lie in one segment.
+std::string_view slice(const SplitView &view, Pos from, Pos to, std::string &buffer)
+{
+    const auto firstSize = static_cast<Pos>(view.first.size());
+    if (to <= firstSize)
+        return view.first.substr(static_cast<std::size_t>(from),
+                                 static_cast<std::size_t>(to - from));
+    if (from >= firstSize)
+        return view.second.substr(static_cast<std::size_t>(from - firstSize),
+                                  static_cast<std::size_t>(to - from));
+    buffer.assign(view.first.substr(static_cast<std::size_t>(from)));
+    buffer.append(view.second.substr(0, static_cast<std::size_t>(to - firstSize)));
+    return buffer;
+}
+
+// Calls `onLine(lineStart, lineText)` for each line from the one holding `from` until it
+// returns false.
+template <typename OnLine> void forEachLine(const Document &document, Pos from, OnLine onLine)
+{
+    const SplitView view = document.view();
+    std::string buffer;
+    Pos start = document.lineStart(document.lineOfPos(from));
+    while (start <= view.size()) {
+        const Pos end = findLineEnd(view, start);
+        if (!onLine(start, slice(view, start, end, buffer)))
+            return;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+std::string foldCase(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(text.size());) {
+        const int len = charLength(text, i);
+        const std::int32_t cp = codePointAt(text, i);
+        if (cp < 0)
+            out.push_back(text[i]);
+        else if (cp < 0x80)
+            out.push_back(asciiLower(static_cast<char>(cp)));
+        else
+            appendLower(out, cp);
+        i += len;
+    }
+    return out;
+}
+
+LineMatcher::LineMatcher(std::string_view pattern) : m_pattern(foldCase(pattern)) {}
+
+void LineMatcher::setLine(std::string_view line)
+{
+    m_folded.clear();
+    m_cursor = {};
+    m_identity = !hasHighBytes(line);
+    if (m_identity) {
+        m_folded.resize(line.size());
+        std::transform(line.begin(), line.end(), m_folded.begin(), asciiLower);
+        return;
+    }
+    m_steps.clear();
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(line.size());) {
+        const int len = charLength(line, i);
+        const std::int32_t cp = codePointAt(line, i);
+        const std::size_t before = m_folded.size();
+        if (cp < 0)
+            m_folded.push_back(line[i]);
+        else if (cp < 0x80)
+            m_folded.push_back(asciiLower(static_cast<char>(cp)));
+        else
+            appendLower(m_folded, cp);
+        m_steps.push_back(static_cast<std::uint8_t>((m_folded.size() - before) << 3 | len));
+        i += len;
+    }
+}
+
+void LineMatcher::advance(Cursor &cursor, std::int64_t folded) const
+{
+    while (cursor.folded < folded && cursor.index < m_steps.size()) {
+        cursor.folded += m_steps[cursor.index] >> 3;
+        cursor.source += m_steps[cursor.index] & 7;
+        ++cursor.index;
+    }
+}
+
+std::optional<ByteRange> LineMatcher::find(std::int64_t from)
+{
+    if (m_pattern.empty())
+        return std::nullopt;
+    const auto n = static_cast<std::int64_t>(m_pattern.size());
+    if (m_identity) {
+        if (from > static_cast<std::int64_t>(m_folded.size()))
+            return std::nullopt;
+        const std::size_t at = m_folded.find(m_pattern, static_cast<std::size_t>(from));
+        if (at == std::string::npos)
+            return std::nullopt;
+        return ByteRange{static_cast<std::int64_t>(at), static_cast<std::int64_t>(at) + n};
+    }
+    if (m_cursor.source > from)
+        m_cursor = {};
+    // Move to the first character that starts at `from` or later.
+    while (m_cursor.source < from && m_cursor.index < m_steps.size()) {
+        m_cursor.folded += m_steps[m_cursor.index] >> 3;
+        m_cursor.source += m_steps[m_cursor.index] & 7;
+        ++m_cursor.index;
+    }
+    if (m_cursor.source < from)
+        return std::nullopt;
+    Cursor begin = m_cursor;
+    for (std::size_t at = m_folded.find(m_pattern, static_cast<std::size_t>(m_cursor.folded));
+         at != std::string::npos; at = m_folded.find(m_pattern, at + 1)) {
+        const auto a = static_cast<std::int64_t>(at);
+        advance(begin, a);
+        if (begin.folded != a)
+            continue; // starts inside the mapping of one character
+        Cursor end = begin;
+        advance(end, a + n);
+        if (end.folded != a + n)
+            continue;
+        return ByteRange{begin.source, end.source};
+    }
+    return std::nullopt;
+}
+
+std::optional<ByteRange> findNext(const Document &document, Pos from, LineMatcher &matcher)
+{
+    std::optional<ByteRange> found;
+    if (matcher.empty())
+        return found;
+    forEachLine(document, from, [&](Pos start, std::string_view line) {
+        matcher.setLine(line);
+        const auto match = matcher.find(std::max<Pos>(from - start, 0));
+        if (match)
+            found = ByteRange{start + match->begin, start + match->end};
+        return !found;
+    });
+    return found;
+}
+
+ReplacePlan planReplaceAll(const Document &document, Pos from, LineMatcher &matcher,
+                           std::string_view replacement)
+{
+    ReplacePlan plan;
+    if (matcher.empty())
+        return plan;
+    const SplitView view = document.view();
+    std::string buffer;
+    Pos copied = 0; // text before this position is already in plan.text (or before the span)
+    forEachLine(document, from, [&](Pos start, std::string_view line) {
+        std::int64_t at = std::max<Pos>(from - start, 0);
+        matcher.setLine(line);
+        while (auto match = matcher.find(at)) {
+            const Pos begin = start + match->begin;
+            if (plan.count == 0) {
+                plan.span.begin = begin;
+            } else {
+                plan.text.append(slice(view, copied, begin, buffer));
+            }
+            plan.last.begin = plan.span.begin + static_cast<Pos>(plan.text.size());
+            plan.text.append(replacement);
+            plan.last.end = plan.span.begin + static_cast<Pos>(plan.text.size());
+            copied = start + match->end;
+            ++plan.count;
+            at = match->end;
+            if (match->end == match->begin)
+                break;
+        }
+        return true;
+    });
+    plan.span.end = plan.count > 0 ? copied : 0;
+    return plan;
+}
+
+} // namespace syn

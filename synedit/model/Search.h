@@ -1,0 +1,77 @@
+// Plain-text search that ignores letter case by full Unicode lower-casing, within single lines.
+#pragma once
+
+#include "Document.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace syn {
+
+// A byte range [begin, end).
+struct ByteRange
+{
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+    bool operator==(const ByteRange &) const = default;
+};
+
+// Finds a pattern in lines. Both sides are lower-cased character by character with ICU's full
+// mapping (so U+0130 becomes "i" + U+0307 and U+1E9E becomes U+00DF); a match must begin and
+// end on character boundaries of the original line, and is reported in its original bytes.
+// Invalid UTF-8 bytes stand for themselves. Lines without bytes >= 0x80 take an ASCII path.
+class LineMatcher
+{
+public:
+    explicit LineMatcher(std::string_view pattern);
+
+    bool empty() const { return m_pattern.empty(); }
+
+    // Makes `line` the line that find() searches; it must stay valid until the next call.
+    void setLine(std::string_view line);
+
+    // The first match that begins at byte `from` or later of the current line. Calls with a
+    // growing `from` cost linear time in the line in all.
+    std::optional<ByteRange> find(std::int64_t from);
+
+private:
+    // Walks the folded line character by character: byte offsets in both texts.
+    struct Cursor
+    {
+        std::size_t index = 0;
+        std::int64_t folded = 0;
+        std::int64_t source = 0;
+    };
+    void advance(Cursor &cursor, std::int64_t folded) const;
+
+    std::string m_pattern;             // lower-cased
+    std::string m_folded;              // the current line, lower-cased
+    std::vector<std::uint8_t> m_steps; // per character: folded length << 3 | source length
+    bool m_identity = true;            // m_folded maps byte for byte onto the line
+    Cursor m_cursor;
+};
+
+// Lower-cases UTF-8 text character by character (full mapping, no context); invalid bytes
+// are copied.
+std::string foldCase(std::string_view text);
+
+// The first match at or after byte `from` of the document, never across a line break.
+std::optional<ByteRange> findNext(const Document &document, Pos from, LineMatcher &matcher);
+
+// Replacing every match from `from` on, left to right, without searching inserted text again.
+// `text` is the new content of [span.begin, span.end); `last` the last replacement in the new
+// text's coordinates of the document.
+struct ReplacePlan
+{
+    std::int64_t count = 0;
+    ByteRange span;
+    std::string text;
+    ByteRange last;
+};
+ReplacePlan planReplaceAll(const Document &document, Pos from, LineMatcher &matcher,
+                           std::string_view replacement);
+
+} // namespace syn
