@@ -1,0 +1,28 @@
+// TApplication: the catch-all around event delivery.
+#include "TApplication.h"
+
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    QString message;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown exception");
+    }
+    if (m_reporter(message) == ErrorReportChoice::Abort)
+        std::_Exit(EXIT_FAILURE);
+    return false;
+}
+
+void TApplication::setErrorReporter(Reporter reporter)
+{
+    m_reporter = std::move(reporter);
+}
