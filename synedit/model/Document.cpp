@@ -61,7 +61,8 @@ public:
         const Line first = buffer.lineOfPos(pos);
         const bool fromLineStart = pos == buffer.lineStart(first);
         const Line removed = buffer.erase(pos, length);
-        // Erasing from a line start deletes that line; the last line touched keeps its bookmark.
+        // A line is gone when its bytes and its line end are erased: the lines in between, and
+        // the first one when the erase starts at its start. The last line's rest joins the first.
         lines.removeLines(first + 1, removed, fromLineStart ? first : first + 1);
         lines.setMark(first, ChangeMark::Modified);
         return {first, removed};

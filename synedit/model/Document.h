@@ -105,7 +105,10 @@ public:
     void markTextAsSaved(); // every Modified line becomes Saved
 
     static constexpr int BookmarkCount = 10;
-    // A bookmark moves with the lines above it and vanishes when its line is deleted.
+    // A bookmark moves with the lines above it and vanishes when its line is deleted (its bytes
+    // and its line end erased). A line whose rest is joined to the line above moves up with its
+    // bookmark; text with line ends inserted at a line's start pushes the line and its bookmark
+    // down. The column is kept as set. Out-of-range indices are ignored; lines are clamped.
     std::optional<std::array<std::int64_t, 2>> bookmark(int index) const; // {line, column}
     void setBookmark(int index, Line line, std::int64_t column);
     void clearBookmark(int index);

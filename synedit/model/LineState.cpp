@@ -55,8 +55,9 @@ void LineState::insertLines(Line at, Line count, ChangeMark mark, Line moveFrom)
 void LineState::removeLines(Line at, Line count, Line gone)
 {
     m_marks.deleteRange(at, count);
+    const Line last = at + count - 1; // the line whose rest joins line at - 1
     for (auto &b : m_bookmarks) {
-        if (b[0] >= gone + count)
+        if (b[0] >= last)
             b[0] -= count;
         else if (b[0] >= gone)
             b = {-1, 0};

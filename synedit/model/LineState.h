@@ -30,8 +30,9 @@ public:
 
     // New lines [at, at + count) with the given mark; bookmarks on lines >= `moveFrom` move down.
     void insertLines(Line at, Line count, ChangeMark mark, Line moveFrom);
-    // Removes the marks of lines [at, at + count); bookmarks on the lines [gone, gone + count)
-    // vanish and those below move up. `gone` is at or just before `at` (see Document::erase).
+    // Removes the marks of lines [at, at + count) after line at - 1 absorbed the rest of line
+    // at + count - 1. Bookmarks on the wholly deleted lines [gone, at + count - 1) vanish (gone is
+    // at - 1 when line at - 1 was erased from its start, else at); those below move up.
     void removeLines(Line at, Line count, Line gone);
 
     std::optional<std::array<std::int64_t, 2>> bookmark(int index) const;

@@ -84,7 +84,7 @@ public:
         marks.erase(marks.begin() + line + 1, marks.begin() + line + 1 + removed);
         marks[line] = ChangeMark::Modified;
         for (auto &b : bookmarks) {
-            if (b[0] >= gone + removed)
+            if (b[0] >= line + removed)
                 b[0] -= removed;
             else if (b[0] >= gone)
                 b = {-1, 0};

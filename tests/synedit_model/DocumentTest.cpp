@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -87,5 +89,124 @@ TEST(DocumentTest, UndoRestoresTextMarksAndCaret)
     EXPECT_EQ(doc.redo(), after);
     EXPECT_EQ(doc.text(), "alpha\nB\nC\nDgamma");
     EXPECT_EQ(marksOf(doc), (std::vector<ChangeMark>{N, M, M, M}));
+    EXPECT_TRUE(doc.check());
+}
+
+TEST(DocumentTest, BookmarksMoveWithTheirLinesAndVanishWithThem)
+{
+    struct Case
+    {
+        const char *name;
+        Pos pos;
+        Pos eraseLength; // 0: insert `bytes` instead
+        const char *bytes;
+        std::optional<Line> line; // where the bookmark set on line 2 ends up
+    };
+    // Text "l0\nl1\nl2\nl3\n": line 2 starts at 6.
+    const Case cases[] = {
+        {"insert lines above", 1, 0, "a\nb\n", 4},
+        {"insert lines at its start", 6, 0, "x\n", 3},
+        {"insert a line break inside it", 7, 0, "\n", 2},
+        {"insert below", 9, 0, "\n\n", 2},
+        {"erase a line above", 0, 3, "", 1},
+        {"erase the whole line", 6, 3, "", std::nullopt},
+        {"erase its line end only", 8, 1, "", 2},
+        {"join it to the line above", 5, 1, "", 1},
+        {"erase from mid line above into it", 4, 3, "", 1},
+        {"erase from its start into the next", 6, 4, "", std::nullopt},
+        {"erase from above over it", 4, 6, "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.setText("l0\nl1\nl2\nl3\n");
+        doc.setBookmark(3, 2, 7);
+        if (c.eraseLength > 0)
+            doc.erase(c.pos, c.eraseLength);
+        else
+            doc.insert(c.pos, c.bytes);
+        const auto mark = doc.bookmark(3);
+        EXPECT_EQ(mark.has_value(), c.line.has_value());
+        if (mark && c.line) {
+            EXPECT_EQ((*mark)[0], *c.line);
+            EXPECT_EQ((*mark)[1], 7);
+        }
+        EXPECT_TRUE(doc.check());
+    }
+    Document doc;
+    doc.setText("a\nb");
+    doc.setBookmark(0, 99, -4);
+    EXPECT_EQ(doc.bookmark(0), (std::array<std::int64_t, 2>{1, 0}));
+    doc.setBookmark(Document::BookmarkCount, 0, 0);
+    EXPECT_FALSE(doc.bookmark(Document::BookmarkCount));
+    doc.setText("x");
+    EXPECT_FALSE(doc.bookmark(0)) << "a new text clears bookmarks";
+}
+
+TEST(DocumentTest, ListenersHearWhichLinesWereReplaced)
+{
+    struct Call
+    {
+        Line first, removed, inserted;
+        bool operator==(const Call &) const = default;
+    };
+    std::vector<Call> calls;
+    auto listener = [](void *context, Line first, Line removed, Line inserted) {
+        static_cast<std::vector<Call> *>(context)->push_back({first, removed, inserted});
+    };
+    Document doc;
+    doc.addListener(listener, &calls);
+    doc.setText("a\nb\nc");
+    doc.insert(2, "x\ny\n");
+    doc.erase(0, 4);
+    doc.undo();
+    doc.replaceRange(0, doc.length(), "");
+    doc.removeListener(listener, &calls);
+    doc.insert(0, "ignored");
+    const std::vector<Call> expected = {{0, 1, 3}, {1, 1, 3}, {0, 3, 1}, {0, 1, 3}, {0, 5, 1}};
+    EXPECT_EQ(calls, expected);
+}
+
+// A replace-all hands over the whole new text; undo and redo restore both texts exactly.
+TEST(DocumentTest, ReplacingTheWholeTextIsOneStep)
+{
+    std::string before;
+    std::string after;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string rest = " " + std::to_string(i) + (i % 7 ? "\n" : "\r\n");
+        before += "line" + rest;
+        after += "row" + rest;
+    }
+    Document doc;
+    doc.setText(before);
+    doc.beginUndoGroup({1, 1, 1, 1});
+    doc.replaceRange(0, doc.length(), after);
+    doc.endUndoGroup({2, 2, 2, 2});
+    EXPECT_EQ(doc.text(), after);
+    EXPECT_EQ(doc.lineCount(), 20001);
+    EXPECT_EQ(doc.undo(), (CaretState{1, 1, 1, 1}));
+    EXPECT_EQ(doc.text(), before);
+    EXPECT_EQ(doc.changeMark(19999), ChangeMark::None);
+    EXPECT_FALSE(doc.canUndo());
+    EXPECT_EQ(doc.redo(), (CaretState{2, 2, 2, 2}));
+    EXPECT_EQ(doc.text(), after);
+    EXPECT_TRUE(doc.check());
+}
+
+TEST(DocumentTest, OutOfRangeArgumentsAreClamped)
+{
+    Document doc;
+    doc.setText("ab\ncd");
+    doc.insert(-5, "<");
+    doc.insert(99, ">");
+    doc.erase(4, 99);
+    doc.erase(-3, 1);
+    EXPECT_EQ(doc.text(), "ab\n");
+    EXPECT_EQ(doc.charAt(-1), '\0');
+    EXPECT_EQ(doc.charAt(3), '\0');
+    EXPECT_EQ(doc.lineText(7), "");
+    EXPECT_EQ(doc.lineLength(-1), 0);
+    EXPECT_EQ(doc.lineOfPos(99), 1);
+    EXPECT_EQ(doc.changeMark(5), ChangeMark::None);
     EXPECT_TRUE(doc.check());
 }

@@ -1,0 +1,120 @@
+// Tests of TextBuffer (and its SplitVector and Partitioning): line index, gap, storage takeover.
+#include "TextBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace syn;
+
+namespace {
+
+// Line starts of `text` the obvious way, with the final length() + 1.
+std::vector<Pos> startsOf(const std::string &text)
+{
+    std::vector<Pos> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n')
+            starts.push_back(Pos(i) + 1);
+    starts.push_back(Pos(text.size()) + 1);
+    return starts;
+}
+
+void expectSame(const TextBuffer &buffer, const std::string &text)
+{
+    ASSERT_TRUE(buffer.check());
+    ASSERT_EQ(buffer.text(), text);
+    const SplitView v = buffer.view();
+    ASSERT_EQ(std::string(v.first) + std::string(v.second), text);
+    const std::vector<Pos> starts = startsOf(text);
+    ASSERT_EQ(buffer.lineCount() + 1, Line(starts.size()));
+    for (Line i = 0; i <= buffer.lineCount(); ++i)
+        ASSERT_EQ(buffer.lineStart(i), starts[std::size_t(i)]) << i;
+    for (Pos p = 0; p <= Pos(text.size()); ++p) {
+        const Line line = buffer.lineOfPos(p);
+        ASSERT_TRUE(buffer.lineStart(line) <= p && p < buffer.lineStart(line + 1)) << p;
+        ASSERT_EQ(buffer.charAt(p), p < Pos(text.size()) ? text[std::size_t(p)] : '\0');
+    }
+}
+
+} // namespace
+
+TEST(TextBufferTest, SetTextTakesOverTheStringAndUsesItsSpareCapacityAsGap)
+{
+    std::string text(1000, 'x');
+    text[10] = '\n';
+    text.reserve(1100);
+    const char *storage = text.data();
+    TextBuffer buffer;
+    buffer.setText(std::move(text));
+    EXPECT_EQ(buffer.view().first.data(), storage);
+    EXPECT_EQ(buffer.lineCount(), 2);
+    buffer.insert(500, std::string(90, 'y'));
+    EXPECT_EQ(buffer.view().first.data(), storage) << "the insert fits the spare capacity";
+    EXPECT_TRUE(buffer.check());
+}
+
+// Every edit at every position, so that the gap and the pending line shift start everywhere.
+TEST(TextBufferTest, EditsAtEveryPositionKeepTheLineIndex)
+{
+    const std::string base = "ab\n\ncd\r\nef\n\xff\n";
+    for (Pos gapAt = 0; gapAt <= Pos(base.size()); ++gapAt) {
+        for (Pos pos = 0; pos <= Pos(base.size()); ++pos) {
+            for (const std::string insert : {"", "Z", "\n", "1\n2\n", "\r\n"}) {
+                TextBuffer buffer;
+                buffer.setText(base);
+                buffer.insert(gapAt, "#");
+                buffer.erase(gapAt, 1);
+                std::string expected = base;
+                buffer.insert(pos, insert);
+                expected.insert(std::size_t(pos), insert);
+                expectSame(buffer, expected);
+                const Pos length = std::min<Pos>(3, Pos(expected.size()) - pos);
+                buffer.erase(pos, length);
+                expected.erase(std::size_t(pos), std::size_t(length));
+                expectSame(buffer, expected);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
+TEST(TextBufferTest, InsertOfItsOwnBytesIsSafe)
+{
+    TextBuffer buffer;
+    buffer.setText("one\ntwo");
+    const SplitView v = buffer.view();
+    const std::string_view own = v.first.empty() ? v.second : v.first;
+    buffer.insert(buffer.length(), own);
+    expectSame(buffer, "one\ntwoone\ntwo");
+}
+
+// A tiny threshold moves the index to 64-bit positions mid-way, as a text growing past 2 GiB
+// would.
+TEST(TextBufferTest, WidensTheLineIndexWhenTheTextGrowsPastTheThreshold)
+{
+    std::mt19937 rng(7);
+    for (Pos threshold : {Pos(0), Pos(40), Pos(100000)}) {
+        TextBuffer buffer(threshold);
+        std::string expected = "start\n";
+        buffer.setText(expected);
+        for (int i = 0; i < 400; ++i) {
+            const Pos pos = Pos(rng() % (expected.size() + 1));
+            if (rng() % 3 == 0) {
+                const Pos length = std::min<Pos>(Pos(rng() % 5), Pos(expected.size()) - pos);
+                buffer.erase(pos, length);
+                expected.erase(std::size_t(pos), std::size_t(length));
+            } else {
+                const std::string bytes = rng() % 2 ? "a\nb" : "\n";
+                buffer.insert(pos, bytes);
+                expected.insert(std::size_t(pos), bytes);
+            }
+            expectSame(buffer, expected);
+            if (HasFatalFailure())
+                return;
+        }
+        EXPECT_EQ(buffer.wideIndex(), threshold < 100000);
+    }
+}
