@@ -64,7 +64,7 @@ int createSibling(const fs::path &target, fs::path &created)
     for (int attempt = 0; attempt < 100; ++attempt) {
         created = folderOf(target) /
                   ("." + target.filename().string() + ".lumevara-" + std::to_string(random()));
-        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(created.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -238,6 +238,8 @@ void rewriteInPlace(const fs::path &shownPath, const fs::path &target, std::stri
 
 void saveTextFile(const fs::path &path, std::string_view first, std::string_view second)
 {
+    if (path.empty())
+        fail(SaveError::Kind::Create, path, ENOENT);
     const fs::path target = resolveLinks(path);
     struct stat old
     {
