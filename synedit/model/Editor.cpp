@@ -30,21 +30,28 @@ void Editor::Impl::onDocumentChange(void *context, Line first, Line removed, Lin
         d.editFirstLine = first;
 
     if (d.longestValid) {
-        const Line touched = std::max<Line>(removed, 1);
-        if (d.longestLine >= first && d.longestLine < first + touched) {
-            d.longestValid = false;
-        } else if (inserted > LongestUpdateLimit) {
+        if (inserted > LongestUpdateLimit) {
             d.longestValid = false;
         } else {
-            if (d.longestLine >= first + touched)
+            // Lines [first, first + removed) became [first, first + inserted).
+            const bool longestReplaced = d.longestLine >= first && d.longestLine < first + removed;
+            if (d.longestLine >= first + removed)
                 d.longestLine += inserted - removed;
-            const Line end = std::min(first + std::max<Line>(inserted, 1), d.doc.lineCount());
+            std::int64_t widest = -1;
+            Line widestLine = first;
+            const Line end = std::min(first + inserted, d.doc.lineCount());
             for (Line y = first; y < end; ++y) {
                 const std::int64_t w = d.width(y);
-                if (w > d.longestWidth) {
-                    d.longestWidth = w;
-                    d.longestLine = y;
+                if (w > widest) {
+                    widest = w;
+                    widestLine = y;
                 }
+            }
+            if (widest > d.longestWidth || (longestReplaced && widest == d.longestWidth)) {
+                d.longestWidth = widest;
+                d.longestLine = widestLine;
+            } else if (longestReplaced) {
+                d.longestValid = false; // the longest line shrank: find the new one on demand
             }
         }
     }

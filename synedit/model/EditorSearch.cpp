@@ -24,11 +24,10 @@ std::int64_t Editor::searchReplace(std::string_view search, std::string_view rep
     if (plan.count == 0)
         return 0;
     {
-        // One erase and one insert of the whole span: a single undo step, however many matches.
+        // One replacement of the whole span: a single undo step, however many matches.
         EditScope edit(d, false);
         d.doc.breakUndoCoalescing();
-        d.doc.erase(plan.span.begin, plan.span.end - plan.span.begin);
-        d.doc.insert(plan.span.begin, plan.text);
+        d.doc.replaceRange(plan.span.begin, plan.span.end, plan.text);
         d.setSelection(d.pointOf(plan.last.begin), d.pointOf(plan.last.end), SelectionMode::Normal);
         d.doc.breakUndoCoalescing();
     }
