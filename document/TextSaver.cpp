@@ -8,7 +8,9 @@
 #include "Messages.h"
 #include "PosixIo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -71,53 +73,67 @@ int createSibling(const fs::path &target, fs::path &created)
     return -1;
 }
 
+// Copies `size` bytes to `out` with every '\n' widened to CR LF; returns the bytes written
+// (at most 2 * size). Eight bytes at a time while they hold no '\n': lines are short, so one
+// call per line (memchr) would cost more than the copy.
+std::size_t expandLineEnds(const char *in, std::size_t size, char *out)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t newlines = 0x0A0A0A0A0A0A0A0Aull;
+    char *const start = out;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        const std::uint64_t x = word ^ newlines;
+        if ((~(((x & low7) + low7) | x) & ~low7) == 0) {
+            std::memcpy(out, &word, 8);
+            out += 8;
+            continue;
+        }
+        for (std::size_t k = 0; k < 8; ++k) {
+            if (in[i + k] == '\n')
+                *out++ = '\r';
+            *out++ = in[i + k];
+        }
+    }
+    for (; i < size; ++i) {
+        if (in[i] == '\n')
+            *out++ = '\r';
+        *out++ = in[i];
+    }
+    return std::size_t(out - start);
+}
+
 // Streams the text with every '\n' widened to CR LF, plus CR LF after the last line.
 bool writeText(int fd, std::string_view first, std::string_view second)
 {
+    // Input is taken in chunks of half the buffer, so the widened chunk always fits.
     std::vector<char> buffer(bufferSize);
+    const std::size_t chunk = bufferSize / 2 - 1;
     std::size_t used = 0;
-    auto flush = [&] {
-        const bool ok = io::writeFully(fd, buffer.data(), used);
-        used = 0;
-        return ok;
-    };
-    // Appends bytes, flushing whenever the buffer is full; keeps room for one CR LF.
-    auto append = [&](const char *data, std::size_t size) {
-        while (size > 0) {
-            const std::size_t room = buffer.size() - 2 - used;
-            const std::size_t part = size < room ? size : room;
-            std::memcpy(buffer.data() + used, data, part);
-            used += part;
-            data += part;
-            size -= part;
-            if (used + 2 >= buffer.size() && !flush())
-                return false;
-        }
-        return true;
-    };
     for (std::string_view piece : {first, second}) {
         while (!piece.empty()) {
-            const void *found = std::memchr(piece.data(), '\n', piece.size());
-            const std::size_t length =
-                found ? std::size_t(static_cast<const char *>(found) - piece.data()) : piece.size();
-            if (!append(piece.data(), length))
-                return false;
-            if (found) {
-                buffer[used++] = '\r';
-                buffer[used++] = '\n';
-                if (used + 2 >= buffer.size() && !flush())
+            const std::size_t take = std::min(piece.size(), chunk);
+            if (used + 2 * take > buffer.size()) {
+                if (!io::writeFully(fd, buffer.data(), used))
                     return false;
-                piece.remove_prefix(length + 1);
-            } else {
-                piece = {};
+                used = 0;
             }
+            used += expandLineEnds(piece.data(), take, buffer.data() + used);
+            piece.remove_prefix(take);
         }
     }
     if (!first.empty() || !second.empty()) {
+        if (used + 2 > buffer.size()) {
+            if (!io::writeFully(fd, buffer.data(), used))
+                return false;
+            used = 0;
+        }
         buffer[used++] = '\r';
         buffer[used++] = '\n';
     }
-    return flush();
+    return io::writeFully(fd, buffer.data(), used);
 }
 
 void syncFolder(const fs::path &folder)

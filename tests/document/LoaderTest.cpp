@@ -4,6 +4,8 @@
 #include "TextLoader.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using document::loadTextFile;
 
@@ -114,14 +116,23 @@ TEST(OpenDocument, ConvertsAnsiAndReportsFailuresWithTheirMessage)
 
 TEST(OpenDocument, UnreadableFileGivesTheOpenMessage)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads files without read permission";
     TempFolder folder;
     const fs::path file = folder.write("geheim.txt", "x");
     fs::permissions(file, fs::perms::none);
-    EXPECT_EQ(document::openDocument(file.string()).message,
-              "Fehler beim Öffnen der Datei: Unable to open file \"" + file.string() +
-                  "\": Permission denied");
+    fs::permissions(folder.path(), fs::perms::all);
+    const std::string expected = "Fehler beim Öffnen der Datei: Unable to open file \"" +
+                                 file.string() + "\": Permission denied";
+    // Root reads files without read permission, so the open runs as nobody in a child.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        const auto opened = document::openDocument(file.string());
+        _exit(!opened.document && opened.message == expected ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(Loader, MissingFileThrowsOpenError)
