@@ -189,6 +189,32 @@ TEST(Saver, FolderWithoutWritePermissionAsUnprivilegedUser)
     EXPECT_EQ(std::distance(fs::directory_iterator(sub), {}), 1);
 }
 
+TEST(Saver, OwnerThatCannotBeRestoredMeansWritingInPlace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another owner, made as root";
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0777);
+    const fs::path file = folder.write("geteilt.txt", oldBytes);
+    ASSERT_EQ(::chown(file.c_str(), 0, 65534), 0);
+    ::chmod(file.c_str(), 0664);
+    const ino_t inode = statOf(file).st_ino;
+    // nobody may write the file through its group but cannot give a new file root as owner.
+    const int result = inChild([&] {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            return 2;
+        return saveDocument(file.string(), "neu") ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0);
+    const struct stat after = statOf(file);
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(TempFolder::read(file), "neu\r\n");
+    EXPECT_EQ(folder.entryCount(), 1u);
+}
+
 TEST(Saver, FailedWriteLeavesOldBytesAndNoTemporaryFile)
 {
     // A file size limit makes the write fail part way (EFBIG), as a short write would.
