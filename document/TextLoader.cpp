@@ -169,9 +169,7 @@ LoadedText loadTextFile(const std::filesystem::path &path)
     io::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid())
         throwOpenError(path, errno);
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::fstat(file.get(), &status) != 0)
         throwOpenError(path, errno);
     if (S_ISDIR(status.st_mode))

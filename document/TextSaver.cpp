@@ -38,9 +38,7 @@ fs::path resolveLinks(const fs::path &path)
 {
     fs::path current = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat status
-        {
-        };
+        struct stat status = {};
         if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
             return current;
         std::error_code error;
@@ -49,9 +47,20 @@ fs::path resolveLinks(const fs::path &path)
             return current;
         current = target.is_absolute() ? target : current.parent_path() / target;
     }
-    errno = ELOOP;
     fail(SaveError::Kind::Create, path, ELOOP);
 }
+
+// Removes a file beside the target when the save leaves early, also through an exception.
+struct RemoveUnlessKept
+{
+    fs::path path;
+    bool keep = false;
+    ~RemoveUnlessKept()
+    {
+        if (!keep && !path.empty())
+            ::unlink(path.c_str());
+    }
+};
 
 fs::path folderOf(const fs::path &file)
 {
@@ -172,37 +181,35 @@ enum class Outcome
 Outcome replaceByRename(const fs::path &shownPath, const fs::path &target, const struct stat *old,
                         std::string_view first, std::string_view second)
 {
-    fs::path tempPath;
-    io::FileDescriptor temp(createSibling(target, tempPath));
-    if (!temp.valid())
-        fail(SaveError::Kind::Create, shownPath, errno);
+    RemoveUnlessKept tempFile;
+    io::FileDescriptor temp(createSibling(target, tempFile.path));
+    if (!temp.valid()) {
+        const int error = errno;
+        tempFile.path.clear();
+        fail(SaveError::Kind::Create, shownPath, error);
+    }
     auto abandon = [&](int error) {
         temp.close();
-        ::unlink(tempPath.c_str());
         fail(SaveError::Kind::Write, shownPath, error);
     };
     if (old != nullptr) {
         if (::fchmod(temp.get(), old->st_mode & 07777) != 0)
             abandon(errno);
-        struct stat fresh
-        {
-        };
+        struct stat fresh = {};
         if (::fstat(temp.get(), &fresh) != 0)
             abandon(errno);
         if ((fresh.st_uid != old->st_uid || fresh.st_gid != old->st_gid) &&
-            ::fchown(temp.get(), old->st_uid, old->st_gid) != 0) {
-            temp.close();
-            ::unlink(tempPath.c_str());
+            ::fchown(temp.get(), old->st_uid, old->st_gid) != 0)
             return Outcome::NeedsInPlace;
-        }
         // chown may clear set-user-ID bits; put the mode back once more.
         if (::fchmod(temp.get(), old->st_mode & 07777) != 0)
             abandon(errno);
     }
     if (!writeText(temp.get(), first, second) || ::fsync(temp.get()) != 0 || !temp.close())
         abandon(errno);
-    if (::rename(tempPath.c_str(), target.c_str()) != 0)
+    if (::rename(tempFile.path.c_str(), target.c_str()) != 0)
         abandon(errno);
+    tempFile.keep = true; // it is the target now
     syncFolder(folderOf(target));
     return Outcome::Done;
 }
@@ -213,41 +220,35 @@ void rewriteInPlace(const fs::path &shownPath, const fs::path &target, std::stri
     io::FileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC));
     if (!file.valid())
         fail(SaveError::Kind::Create, shownPath, errno);
-    fs::path backupPath;
-    io::FileDescriptor backup(createSibling(target, backupPath));
-    if (!backup.valid())
-        fail(SaveError::Kind::Create, shownPath, errno);
+    RemoveUnlessKept backupFile;
+    io::FileDescriptor backup(createSibling(target, backupFile.path));
+    if (!backup.valid()) {
+        const int error = errno;
+        backupFile.path.clear();
+        fail(SaveError::Kind::Create, shownPath, error);
+    }
     ::fchmod(backup.get(), S_IRUSR | S_IWUSR); // the old text may be private
     const off_t oldSize = copyAll(file.get(), backup.get());
-    if (oldSize < 0 || ::fsync(backup.get()) != 0) {
-        const int error = errno;
-        backup.close();
-        ::unlink(backupPath.c_str());
-        fail(SaveError::Kind::Write, shownPath, error);
-    }
+    if (oldSize < 0 || ::fsync(backup.get()) != 0)
+        fail(SaveError::Kind::Write, shownPath, errno);
     const bool written =
         ::lseek(file.get(), 0, SEEK_SET) == 0 && writeText(file.get(), first, second);
     off_t newSize = written ? ::lseek(file.get(), 0, SEEK_CUR) : -1;
     if (written && newSize >= 0 && ::ftruncate(file.get(), newSize) == 0 &&
-        ::fsync(file.get()) == 0 && file.close()) {
-        backup.close();
-        ::unlink(backupPath.c_str());
+        ::fsync(file.get()) == 0 && file.close())
         return;
-    }
     const int error = errno;
     // Put the old bytes back; keep the copy if even that fails, and say where it is.
     io::FileDescriptor reopened(file.valid() ? -1 : ::open(target.c_str(), O_RDWR | O_CLOEXEC));
     const int fd = file.valid() ? file.get() : reopened.get();
     const bool restored = fd >= 0 && copyAll(backup.get(), fd) == oldSize &&
                           ::ftruncate(fd, oldSize) == 0 && ::fsync(fd) == 0;
-    backup.close();
-    if (restored) {
-        ::unlink(backupPath.c_str());
+    if (restored)
         fail(SaveError::Kind::Write, shownPath, error);
-    }
+    backupFile.keep = true;
     throw SaveError(SaveError::Kind::Write,
                     "Unable to write file \"" + shownPath.string() + "\": " + io::errorText(error) +
-                        "; its previous content is kept in \"" + backupPath.string() + "\"");
+                        "; its previous content is kept in \"" + backupFile.path.string() + "\"");
 }
 
 } // namespace
@@ -257,9 +258,7 @@ void saveTextFile(const fs::path &path, std::string_view first, std::string_view
     if (path.empty())
         fail(SaveError::Kind::Create, path, ENOENT);
     const fs::path target = resolveLinks(path);
-    struct stat old
-    {
-    };
+    struct stat old = {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
         fail(SaveError::Kind::Create, path, errno);

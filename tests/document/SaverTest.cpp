@@ -21,9 +21,7 @@ const std::string oldBytes = "alter Inhalt\r\n";
 
 struct stat statOf(const fs::path &file)
 {
-    struct stat status
-    {
-    };
+    struct stat status = {};
     EXPECT_EQ(::stat(file.c_str(), &status), 0);
     return status;
 }
