@@ -68,6 +68,50 @@ public:
         return {first, removed};
     }
 
+    // Takes the whole text out into `out`; returns the number of newlines it held.
+    Line applyEraseWhole(std::string &out)
+    {
+        const Line removed = buffer.lineCount() - 1;
+        out = buffer.takeText();
+        lines.removeLines(1, removed, 0);
+        lines.setMark(0, ChangeMark::Modified);
+        return removed;
+    }
+
+    // Puts `text` into the empty buffer without copying; returns the number of newlines added.
+    Line applyInsertWhole(std::string &&text)
+    {
+        buffer.setText(std::move(text));
+        text.clear(); // moved from; the action holds nothing while its text is in the buffer
+        const Line added = buffer.lineCount() - 1;
+        lines.insertLines(1, added, ChangeMark::Modified, 0);
+        lines.setMark(0, ChangeMark::Modified);
+        return added;
+    }
+
+    void replaceAll(std::string text)
+    {
+        history.beginGroup(nullptr);
+        if (buffer.length() > 0) {
+            const Line count = buffer.lineCount();
+            UndoAction &action = history.beginAction(UndoActionType::Remove, 0, buffer.length(),
+                                                     count, false, saveGeneration, true);
+            lines.copyMarks(history.marksOf(action), 0, count);
+            const Line removed = applyEraseWhole(action.wholeText);
+            history.endAction();
+            notify(0, removed + 1, 1);
+        }
+        if (!text.empty()) {
+            UndoAction &action = history.beginAction(UndoActionType::Insert, 0, Pos(text.size()), 1,
+                                                     false, saveGeneration, true);
+            lines.copyMarks(history.marksOf(action), 0, 1);
+            const Line added = applyInsertWhole(std::move(text));
+            history.endAction();
+            notify(0, 1, added + 1);
+        }
+        history.endGroup(nullptr);
+    }
+
     void recordInsert(Pos pos, std::string_view bytes, bool mayCoalesce)
     {
         pos = clampPos(pos);
@@ -112,7 +156,13 @@ public:
 
     void undoAction(UndoAction &action, bool savedSince)
     {
-        if (action.type == UndoActionType::Insert) {
+        if (action.whole) {
+            const bool insert = action.type == UndoActionType::Insert;
+            const Line removed = insert ? applyEraseWhole(action.wholeText) : 0;
+            const Line added = insert ? 0 : applyInsertWhole(std::move(action.wholeText));
+            restoreMarks(action, 0, savedSince);
+            notify(0, removed + 1, added + 1);
+        } else if (action.type == UndoActionType::Insert) {
             const auto [line, removed] = applyErase(action.pos, action.length);
             restoreMarks(action, line, savedSince);
             notify(line, removed + 1, 1);
@@ -128,7 +178,12 @@ public:
     {
         const Line first = buffer.lineOfPos(action.pos);
         lines.copyMarks(history.marksOf(action), first, action.marksCount);
-        if (action.type == UndoActionType::Insert) {
+        if (action.whole) {
+            const bool insert = action.type == UndoActionType::Insert;
+            const Line removed = insert ? 0 : applyEraseWhole(action.wholeText);
+            const Line added = insert ? applyInsertWhole(std::move(action.wholeText)) : 0;
+            notify(0, removed + 1, added + 1);
+        } else if (action.type == UndoActionType::Insert) {
             const std::string_view text(history.textOf(action), std::size_t(action.length));
             const auto [line, added] = applyInsert(action.pos, text);
             notify(line, 1, added + 1);
@@ -221,6 +276,17 @@ void Document::replaceRange(Pos from, Pos to, std::string_view bytes)
     m_impl->recordErase(from, to - from, false);
     m_impl->recordInsert(from, bytes, false);
     m_impl->history.endGroup(nullptr);
+}
+
+void Document::replaceAll(std::string text)
+{
+    std::array<std::optional<std::array<std::int64_t, 2>>, BookmarkCount> marks;
+    for (int i = 0; i < BookmarkCount; ++i)
+        marks[i] = bookmark(i);
+    m_impl->replaceAll(std::move(text));
+    for (int i = 0; i < BookmarkCount; ++i)
+        if (marks[i])
+            setBookmark(i, (*marks[i])[0], (*marks[i])[1]);
 }
 
 void Document::beginUndoGroup(const CaretState &before)

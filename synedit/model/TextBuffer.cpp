@@ -2,8 +2,13 @@
 #include "TextBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace syn {
 
@@ -24,11 +29,25 @@ template <typename F> void forEachNewline(const char *data, std::size_t size, F 
     }
 }
 
+// Asks for transparent huge pages on a large fresh block: touching it then costs about a
+// quarter of the time it takes with 4 KiB pages. A hint only; failures are ignored.
+void adviseHugePages([[maybe_unused]] void *data, [[maybe_unused]] std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t HugePage = 2 << 20;
+    const std::uintptr_t begin = (std::uintptr_t(data) + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t end = (std::uintptr_t(data) + bytes) & ~(HugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 template <typename P> std::vector<P> buildLineStarts(std::string_view text)
 {
     std::vector<P> starts;
     // A rough guess (one line per 32 bytes) saves most regrowth without touching spare pages.
     starts.reserve(text.size() / 32 + 2);
+    adviseHugePages(starts.data(), starts.capacity() * sizeof(P));
     starts.push_back(0);
     forEachNewline(text.data(), text.size(), [&](std::size_t i) { starts.push_back(P(i + 1)); });
     starts.push_back(P(text.size() + 1));
@@ -57,6 +76,16 @@ void TextBuffer::setText(std::string text)
         m_lines = std::move(lines);
     }
     m_bytes.takeOver(std::move(text));
+}
+
+std::string TextBuffer::takeText()
+{
+    std::string text = m_bytes.takeOut();
+    if (m_wideThreshold > 0)
+        m_lines = Partitioning<std::int32_t>(1);
+    else
+        m_lines = Partitioning<std::int64_t>(1);
+    return text;
 }
 
 std::string TextBuffer::text() const

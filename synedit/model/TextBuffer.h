@@ -28,6 +28,8 @@ public:
 
     // Takes over the string's storage; its spare capacity becomes the gap.
     void setText(std::string text);
+    // Hands the whole text out without copying and leaves the buffer empty (one empty line).
+    std::string takeText();
     std::string text() const;
     std::string range(Pos pos, Pos length) const;         // clamped to the text
     void copyRange(char *out, Pos pos, Pos length) const; // exact range, no clamping

@@ -72,7 +72,7 @@ void UndoHistory::endGroup(const CaretState *after)
 }
 
 UndoAction &UndoHistory::beginAction(UndoActionType type, Pos pos, Pos length, Line marksCount,
-                                     bool mayCoalesce, std::uint64_t saveGeneration)
+                                     bool mayCoalesce, std::uint64_t saveGeneration, bool whole)
 {
     truncateRedo();
     if (!m_stepOpen) {
@@ -87,9 +87,11 @@ UndoAction &UndoHistory::beginAction(UndoActionType type, Pos pos, Pos length, L
     }
     const Pos textOffset = m_textBase + Pos(m_text.size());
     const Pos marksOffset = m_marksBase + Pos(m_marks.size());
-    m_text.resize(m_text.size() + std::size_t(length));
+    if (!whole)
+        m_text.resize(m_text.size() + std::size_t(length));
     m_marks.resize(m_marks.size() + std::size_t(marksCount));
-    m_actions.push_back({type, mayCoalesce, pos, length, textOffset, marksOffset, marksCount});
+    m_actions.push_back(
+        {type, mayCoalesce, whole, pos, length, textOffset, marksOffset, marksCount, {}});
     return m_actions.back();
 }
 
@@ -219,7 +221,8 @@ bool UndoHistory::check() const
     Pos text = m_textBase + Pos(m_text.size());
     Pos marks = m_marksBase + Pos(m_marks.size());
     for (auto it = m_actions.rbegin(); it != m_actions.rend(); ++it) {
-        if (it->textOffset + it->length != text || it->marksOffset + it->marksCount != marks)
+        if (it->textOffset + (it->whole ? 0 : it->length) != text ||
+            it->marksOffset + it->marksCount != marks)
             return false;
         text = it->textOffset;
         marks = it->marksOffset;

@@ -21,15 +21,20 @@ enum class UndoActionType : std::uint8_t
 // text scrap, and the change marks of the lines it touched (as they were before it) at
 // marksOffset in the marks scrap. Offsets count from the start of the history, including the
 // part already dropped by the step cap.
+// A whole-text action (an insert into an empty text, or the removal of all of it) keeps its
+// bytes in `wholeText` instead, moved there from the buffer and back, never copied: it holds
+// them while they are not in the text (a removal while done, an insert while undone).
 struct UndoAction
 {
     UndoActionType type;
     bool mayCoalesce;
+    bool whole;
     Pos pos;
     Pos length;
     Pos textOffset;
     Pos marksOffset;
     Line marksCount;
+    std::string wholeText;
 };
 
 // A run of actions undone and redone together. `applied` is the save generation at the time the
@@ -69,8 +74,9 @@ public:
 
     // Records an action; the caller fills textOf() and marksOf() and then, after applying the
     // edit, calls endAction(). `saveGeneration` becomes the step's `applied` value.
+    // A whole-text action gets no room in the text scrap (see UndoAction).
     UndoAction &beginAction(UndoActionType type, Pos pos, Pos length, Line marksCount,
-                            bool mayCoalesce, std::uint64_t saveGeneration);
+                            bool mayCoalesce, std::uint64_t saveGeneration, bool whole = false);
     void endAction();
 
     char *textOf(const UndoAction &action);

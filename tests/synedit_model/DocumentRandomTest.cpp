@@ -333,6 +333,18 @@ public:
                 ref.erase(from, to - from, false);
                 ref.insert(from, bytes, false);
                 ref.endGroup(CaretState());
+            } else if (op == 99) {
+                const std::string text = randomBytes(below(2) ? 0 : 300);
+                doc.replaceAll(text);
+                auto bookmarks = ref.bookmarks;
+                ref.beginGroup(CaretState());
+                ref.erase(0, Pos(ref.text.size()), false);
+                ref.insert(0, text, false);
+                ref.endGroup(CaretState());
+                for (auto &b : bookmarks)
+                    if (b[0] >= Line(ref.marks.size()))
+                        b[0] = Line(ref.marks.size()) - 1;
+                ref.bookmarks = bookmarks;
             } else if (op < 70 && ref.depth == 0) {
                 if (ref.current > 0)
                     ASSERT_EQ(doc.undo(), ref.undo()) << "step " << step;

@@ -177,20 +177,42 @@ TEST(DocumentTest, ReplacingTheWholeTextIsOneStep)
         before += "line" + rest;
         after += "row" + rest;
     }
-    Document doc;
-    doc.setText(before);
-    doc.beginUndoGroup({1, 1, 1, 1});
-    doc.replaceRange(0, doc.length(), after);
-    doc.endUndoGroup({2, 2, 2, 2});
-    EXPECT_EQ(doc.text(), after);
-    EXPECT_EQ(doc.lineCount(), 20001);
-    EXPECT_EQ(doc.undo(), (CaretState{1, 1, 1, 1}));
-    EXPECT_EQ(doc.text(), before);
-    EXPECT_EQ(doc.changeMark(19999), ChangeMark::None);
-    EXPECT_FALSE(doc.canUndo());
-    EXPECT_EQ(doc.redo(), (CaretState{2, 2, 2, 2}));
-    EXPECT_EQ(doc.text(), after);
-    EXPECT_TRUE(doc.check());
+    // EXPECT_TRUE on the comparisons keeps a failure from printing both texts.
+    for (bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "replaceAll" : "replaceRange");
+        Document doc;
+        doc.setText(before);
+        doc.insert(0, "x");
+        doc.setBookmark(1, 19999, 4);
+        doc.beginUndoGroup({1, 1, 1, 1});
+        if (whole)
+            doc.replaceAll(after);
+        else
+            doc.replaceRange(0, doc.length(), after);
+        doc.endUndoGroup({2, 2, 2, 2});
+        EXPECT_TRUE(doc.text() == after);
+        EXPECT_EQ(doc.lineCount(), 20001);
+        EXPECT_EQ(doc.changeMark(19999), ChangeMark::Modified);
+        if (whole) {
+            EXPECT_EQ(doc.bookmark(1), (std::array<std::int64_t, 2>{19999, 4}));
+        }
+        EXPECT_EQ(doc.undo(), (CaretState{1, 1, 1, 1}));
+        EXPECT_TRUE(doc.text() == "x" + before);
+        EXPECT_EQ(doc.changeMark(0), ChangeMark::Modified) << "from the edit before";
+        EXPECT_EQ(doc.changeMark(19999), ChangeMark::None);
+        EXPECT_EQ(doc.redo(), (CaretState{2, 2, 2, 2}));
+        EXPECT_TRUE(doc.text() == after);
+        EXPECT_TRUE(doc.check());
+        doc.replaceAll("");
+        EXPECT_EQ(doc.text(), "");
+        EXPECT_TRUE(doc.check());
+        doc.undo();
+        doc.undo();
+        doc.undo();
+        EXPECT_TRUE(doc.text() == before);
+        EXPECT_FALSE(doc.canUndo());
+        EXPECT_TRUE(doc.check());
+    }
 }
 
 TEST(DocumentTest, OutOfRangeArgumentsAreClamped)

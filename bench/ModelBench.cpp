@@ -1,0 +1,174 @@
+// Text model benchmarks: opening a large text, a keystroke in its middle and its undo, and the
+// undo of a replace-all, each beside a flat baseline on the same bytes.
+#include "BenchFiles.h"
+#include "Document.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int64_t Mb = 1'000'000;
+// Spare capacity the loader leaves behind the text; it becomes the gap, so the first edit
+// does not copy the whole text.
+constexpr std::size_t LoadRoom = 1 << 20;
+
+std::int64_t countLines(std::string_view text)
+{
+    std::int64_t lines = 1;
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (const void *hit = std::memchr(p, '\n', std::size_t(end - p))) {
+        ++lines;
+        p = static_cast<const char *>(hit) + 1;
+    }
+    return lines;
+}
+
+std::string readWithRoom(const std::string &path)
+{
+    const auto size = std::size_t(std::filesystem::file_size(path));
+    std::string data;
+    data.reserve(size + LoadRoom);
+    data.resize(size);
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(data.data(), std::streamsize(size)))
+        throw std::runtime_error("cannot read " + path);
+    return data;
+}
+
+std::int64_t residentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    return std::int64_t(resident) * sysconf(_SC_PAGESIZE);
+}
+
+// Baseline of opening: the file read into a fresh buffer and its lines counted.
+void BM_ReadAndCountLines(benchmark::State &state)
+{
+    const std::string path = bench::webSourceFile(state.range(0) * Mb);
+    bench::readFile(path); // page cache warm, untimed
+    for (auto _ : state) {
+        const std::string text = readWithRoom(path);
+        benchmark::DoNotOptimize(countLines(text));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * Mb);
+}
+
+// Opening: the same read handed to the document, which indexes its lines.
+void BM_ReadAndSetText(benchmark::State &state)
+{
+    const std::string path = bench::webSourceFile(state.range(0) * Mb);
+    bench::readFile(path);
+    for (auto _ : state) {
+        syn::Document doc;
+        doc.setText(readWithRoom(path));
+        benchmark::DoNotOptimize(doc.lineCount());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * Mb);
+    const std::int64_t before = residentBytes();
+    syn::Document doc;
+    doc.setText(readWithRoom(path));
+    state.counters["resident/file"] = double(residentBytes() - before) / double(doc.length());
+}
+
+// One typed character, or Enter, in the middle of the text and its undo.
+void BM_KeystrokeInMiddleAndUndo(benchmark::State &state)
+{
+    const std::string path = bench::webSourceFile(state.range(0) * Mb);
+    syn::Document doc;
+    doc.setText(readWithRoom(path));
+    const syn::Pos middle = doc.lineStart(doc.lineCount() / 2) + 3;
+    const std::string key = state.range(1) ? "\n" : "x";
+    doc.insert(middle, key); // brings the gap here once, untimed
+    doc.undo();
+    for (auto _ : state) {
+        doc.beginUndoGroup({});
+        doc.insert(middle, key);
+        doc.endUndoGroup({});
+        doc.undo();
+    }
+}
+
+// The first keystroke after opening moves the gap from the end of the text to the middle.
+void BM_FirstKeystrokeInMiddle(benchmark::State &state)
+{
+    const std::string path = bench::webSourceFile(state.range(0) * Mb);
+    syn::Document doc;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.setText(readWithRoom(path));
+        const syn::Pos middle = doc.lineStart(doc.lineCount() / 2);
+        state.ResumeTiming();
+        doc.insert(middle, "x");
+    }
+}
+
+// Baseline of replace-all: one pass copying the text with "div" replaced by "span".
+std::string replaceWord(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    std::size_t from = 0;
+    for (std::size_t hit; (hit = text.find("div", from)) != std::string_view::npos; from = hit + 3)
+        out.append(text.substr(from, hit - from)).append("span");
+    out.append(text.substr(from));
+    return out;
+}
+
+void BM_ReplaceAllCopy(benchmark::State &state)
+{
+    const std::string text = readWithRoom(bench::webSourceFile(state.range(0) * Mb));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(replaceWord(text).size());
+}
+
+// Replace-all handed to the document as one step, and its undo; timed separately.
+void BM_ReplaceAllInDocument(benchmark::State &state)
+{
+    const std::string text = readWithRoom(bench::webSourceFile(state.range(0) * Mb));
+    syn::Document doc;
+    doc.setText(text);
+    for (auto _ : state) {
+        const std::string replaced = replaceWord(text);
+        doc.replaceRange(0, doc.length(), replaced);
+        state.PauseTiming();
+        doc.undo();
+        state.ResumeTiming();
+    }
+}
+
+void BM_UndoReplaceAll(benchmark::State &state)
+{
+    const std::string text = readWithRoom(bench::webSourceFile(state.range(0) * Mb));
+    const std::string replaced = replaceWord(text);
+    syn::Document doc;
+    doc.setText(text);
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.replaceRange(0, doc.length(), replaced);
+        state.ResumeTiming();
+        doc.undo();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadAndCountLines)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndSetText)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeInMiddleAndUndo)->Args({100, 0})->Args({100, 1});
+BENCHMARK(BM_FirstKeystrokeInMiddle)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllCopy)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllInDocument)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoReplaceAll)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
