@@ -139,8 +139,7 @@ void BM_ReplaceAllInDocument(benchmark::State &state)
     syn::Document doc;
     doc.setText(text);
     for (auto _ : state) {
-        const std::string replaced = replaceWord(text);
-        doc.replaceRange(0, doc.length(), replaced);
+        doc.replaceAll(replaceWord(text));
         state.PauseTiming();
         doc.undo();
         state.ResumeTiming();
@@ -155,7 +154,7 @@ void BM_UndoReplaceAll(benchmark::State &state)
     doc.setText(text);
     for (auto _ : state) {
         state.PauseTiming();
-        doc.replaceRange(0, doc.length(), replaced);
+        doc.replaceAll(replaced);
         state.ResumeTiming();
         doc.undo();
     }
