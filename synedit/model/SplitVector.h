@@ -28,9 +28,6 @@ public:
     explicit SplitVector(Index growSize = 64) : m_growSize(std::max<Index>(growSize, 1)) {}
 
     Index size() const { return m_lengthBody; }
-    bool empty() const { return m_lengthBody == 0; }
-    Index gapPosition() const { return m_part1Length; }
-    Index gapLength() const { return m_gapLength; }
 
     // Out-of-range access is a programming error (asserted).
     T operator[](Index i) const

@@ -64,12 +64,10 @@ public:
 
     void clear();
     void setMaxUndo(int steps);
-    int maxUndo() const { return m_maxUndo; }
 
     // `caret` may be null (then the step keeps what it has, or a default CaretState).
     void beginGroup(const CaretState *before);
     void endGroup(const CaretState *after);
-    int groupDepth() const { return m_depth; }
     void breakCoalescing() { m_canCoalesce = false; }
 
     // Records an action; the caller fills textOf() and marksOf() and then, after applying the
@@ -84,7 +82,6 @@ public:
 
     bool canUndo() const { return m_current > 0; }
     bool canRedo() const { return m_current < m_steps.size(); }
-    std::size_t stepCount() const { return m_steps.size(); }
 
     // The step undo() or redo() would apply, and its actions [first, last) (absolute indices).
     UndoStep &undoStep() { return m_steps[m_current - 1]; }
