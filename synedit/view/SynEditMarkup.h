@@ -2,14 +2,21 @@
 // the editor's markup manager.
 #pragma once
 
+#include "Document.h"
+
 #include <QColor>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TSynEdit;
 
 // Colours and style of a markup. An invalid QColor means "none": the colour underneath shows.
+// Where markups overlap, each attribute comes from the markup with the highest priority for
+// it; among equal priorities the one painted later wins (current line, then the manager's
+// markups in order, then the bracket pair; the selection comes last).
 struct SynMarkupInfo
 {
     QColor background;
@@ -20,30 +27,60 @@ struct SynMarkupInfo
     int boldPriority = 0;
 };
 
+// Byte ranges [first, second) within one line.
+using SynByteRanges = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
 class TSynEditMarkup
 {
 public:
     explicit TSynEditMarkup(TSynEdit *editor) : m_editor(editor) {}
     virtual ~TSynEditMarkup() = default;
+    TSynEditMarkup(const TSynEditMarkup &) = delete;
+    TSynEditMarkup &operator=(const TSynEditMarkup &) = delete;
+
     SynMarkupInfo &markupInfo() { return m_markupInfo; }
+    const SynMarkupInfo &markupInfo() const { return m_markupInfo; }
     TSynEdit *editor() const { return m_editor; }
     bool ownedByMgr() const { return true; }
+
+    // Appends the ranges of `line` to mark, for a view that shows its bytes [from, to).
+    // Called while painting, for the lines on screen only.
+    virtual void rangesInLine(const syn::Document &document, syn::Line line, std::int64_t from,
+                              std::int64_t to, SynByteRanges &out) const = 0;
+
+protected:
+    void invalidate(); // repaints the editor
 
 private:
     TSynEdit *m_editor;
     SynMarkupInfo m_markupInfo;
 };
 
-// Highlights every occurrence of the search string (ASCII case-insensitive) on the visible lines.
+// Marks every occurrence of the search string on the lines on screen. Letters A-Z and a-z
+// match regardless of case, every other byte exactly; occurrences do not overlap, counted from
+// the start of each line (in lines longer than 64 KiB from 4 KiB before the visible part, so
+// only runs of a self-overlapping string longer than that can be cut differently). An empty
+// search string marks nothing. Search options are kept; none changes the matching.
 class TSynEditMarkupHighlightAll : public TSynEditMarkup
 {
 public:
     explicit TSynEditMarkupHighlightAll(TSynEdit *editor) : TSynEditMarkup(editor) {}
-    void setSearchString(const std::string &utf8) { m_searchString = utf8; }
+
+    void setSearchString(const std::string &utf8);
     const std::string &searchString() const { return m_searchString; }
+    void setSearchOptions(std::uint32_t options);
+    std::uint32_t searchOptions() const { return m_searchOptions; }
+
+    void rangesInLine(const syn::Document &document, syn::Line line, std::int64_t from,
+                      std::int64_t to, SynByteRanges &out) const override;
+
+    // The matching rule on its own: occurrences of `needle` in `haystack`, scanned from its
+    // start, as [start, end) offsets.
+    static void findAll(std::string_view haystack, std::string_view needle, SynByteRanges &out);
 
 private:
     std::string m_searchString;
+    std::uint32_t m_searchOptions = 0;
 };
 
 // Owns every markup added to it and frees them with the editor.
@@ -58,7 +95,7 @@ public:
             m_markups.emplace_back(markup);
     }
     int count() const { return int(m_markups.size()); }
-    TSynEditMarkup *markup(int index) const { return m_markups[size_t(index)].get(); }
+    TSynEditMarkup *markup(int index) const { return m_markups[std::size_t(index)].get(); }
 
 private:
     std::vector<std::unique_ptr<TSynEditMarkup>> m_markups;

@@ -1,57 +1,525 @@
-// First cut of the editor widget: shows the lines in its font on white.
+// The editor widget: geometry, scroll bars, events to model commands, status reports.
 #include "TSynEdit.h"
 
-#include <QPaintEvent>
-#include <QPainter>
+#include "LineSlicer.h"
+#include "QtKeyMap.h"
+#include "SynClipboard.h"
+#include "SynGutter.h"
+#include "TextPainter.h"
 
-TSynEdit::TSynEdit(QWidget *parent) : QAbstractScrollArea(parent)
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <cmath>
+
+namespace {
+
+constexpr int TextMargin = 2; // pixels between the gutter and the first column
+
+bool before(syn::TextPoint a, syn::TextPoint b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
+
+} // namespace
+
+TSynEdit::TSynEdit(QWidget *parent)
+    : QAbstractScrollArea(parent), m_editor(std::make_unique<syn::Editor>()),
+      m_slicer(std::make_unique<synview::LineSlicer>(m_editor->document())),
+      m_painter(std::make_unique<synview::TextPainter>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
-    QPalette pal = viewport()->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    viewport()->setPalette(pal);
-    viewport()->setAutoFillBackground(true);
-    m_lines.emplace_back();
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(false); // files dropped here are the window's business
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setMouseTracking(false);
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    setFont(f);
+
+    m_editor->setStatusCallback([this](std::uint32_t changes) { onStatus(changes); });
+    m_editor->setClipboardHandlers(
+        [](const std::string &text, bool asColumn) {
+            synview::storeClipboard(text, asColumn, ColumnMimeType);
+        },
+        [](bool *asColumn) { return synview::loadClipboard(asColumn, ColumnMimeType); });
+
+    m_blinkTimer.setInterval(std::max(QApplication::cursorFlashTime() / 2, 100));
+    connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
+        m_caretVisible = !m_caretVisible;
+        viewport()->update();
+    });
+    remeasure();
 }
 
-TSynEdit::~TSynEdit() = default;
+TSynEdit::~TSynEdit()
+{
+    m_editor->setStatusCallback(nullptr);
+    m_slicer.reset(); // unhooks from the document before the editor goes
+}
+
+syn::Editor &TSynEdit::editor() { return *m_editor; }
+const syn::Editor &TSynEdit::editor() const { return *m_editor; }
+
+// ---- Text ----
 
 void TSynEdit::setLines(const QStringList &lines)
 {
-    m_lines.clear();
-    for (const QString &l : lines)
-        m_lines.push_back(l.toStdString());
-    if (m_lines.empty())
-        m_lines.emplace_back();
-    viewport()->update();
+    std::string text;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += lines[i].toStdString();
+    }
+    setText(std::move(text));
 }
 
 QStringList TSynEdit::lines() const
 {
     QStringList out;
-    for (const std::string &l : m_lines)
-        out << QString::fromStdString(l);
+    const syn::Document &doc = m_editor->document();
+    out.reserve(int(doc.lineCount()));
+    for (syn::Line i = 0; i < doc.lineCount(); ++i)
+        out << QString::fromStdString(doc.lineText(i));
     return out;
 }
 
-int TSynEdit::lineCount() const { return int(m_lines.size()); }
+int TSynEdit::lineCount() const { return int(m_editor->document().lineCount()); }
 
-QString TSynEdit::lineText(int index) const { return QString::fromStdString(m_lines.at(size_t(index))); }
+QString TSynEdit::lineText(int index) const
+{
+    return QString::fromStdString(m_editor->document().lineText(index));
+}
+
+void TSynEdit::setText(std::string &&text)
+{
+    m_editor->setText(std::move(text));
+    updateScrollBars();
+    viewport()->update();
+}
+
+// ---- Caret and selection ----
+
+std::int64_t TSynEdit::caretX() const { return m_editor->caretX(); }
+std::int64_t TSynEdit::caretY() const { return m_editor->caretY(); }
+syn::TextPoint TSynEdit::caretXY() const { return m_editor->caretXY(); }
+void TSynEdit::setCaretX(std::int64_t x) { m_editor->setCaretX(x); }
+void TSynEdit::setCaretY(std::int64_t y) { m_editor->setCaretY(y); }
+void TSynEdit::setCaretXY(syn::TextPoint p) { m_editor->setCaretXY(p); }
+syn::TextPoint TSynEdit::blockBegin() const { return m_editor->blockBegin(); }
+syn::TextPoint TSynEdit::blockEnd() const { return m_editor->blockEnd(); }
+
+void TSynEdit::setBlockBegin(syn::TextPoint p)
+{
+    const syn::TextPoint caret = m_editor->caretXY();
+    m_editor->setBlock(p, caret);
+}
+
+void TSynEdit::setBlockEnd(syn::TextPoint p)
+{
+    const syn::TextPoint caret = m_editor->caretXY();
+    const syn::TextPoint anchor =
+        m_editor->selAvail() && m_editor->blockBegin() == caret ? m_editor->blockEnd()
+                                                                : m_editor->blockBegin();
+    m_editor->setBlock(anchor, p);
+}
+
+bool TSynEdit::selAvail() const { return m_editor->selAvail(); }
+QString TSynEdit::selText() const { return QString::fromStdString(m_editor->selText()); }
+
+std::int64_t TSynEdit::searchReplace(const QString &search, const QString &replacement,
+                                     std::uint32_t options)
+{
+    return m_editor->searchReplace(search.toStdString(), replacement.toStdString(), options);
+}
+
+void TSynEdit::markTextAsSaved()
+{
+    m_editor->markTextAsSaved();
+    viewport()->update();
+}
+
+void TSynEdit::cutToClipboard() { m_editor->executeCommand(syn::Command::ecCut); }
+void TSynEdit::copyToClipboard() { m_editor->executeCommand(syn::Command::ecCopy); }
+void TSynEdit::pasteFromClipboard() { m_editor->executeCommand(syn::Command::ecPaste); }
 
 TSynEditMarkupManager &TSynEdit::markupManager() { return m_markupManager; }
 
-void TSynEdit::paintEvent(QPaintEvent *event)
+// ---- Status ----
+
+void TSynEdit::beginUpdate() { ++m_updateLock; }
+
+void TSynEdit::endUpdate()
 {
-    QPainter p(viewport());
-    p.fillRect(event->rect(), Qt::white);
-    p.setFont(font());
-    const QFontMetrics fm(font());
-    int y = 0;
-    for (const std::string &l : m_lines) {
-        if (y > viewport()->height())
-            break;
-        p.drawText(4, y + fm.ascent(), QString::fromStdString(l));
-        y += fm.height();
+    if (m_updateLock > 0 && --m_updateLock == 0 && m_pendingChanges != 0) {
+        const std::uint32_t changes = std::exchange(m_pendingChanges, 0);
+        emit statusChange(changes);
     }
+}
+
+void TSynEdit::onStatus(std::uint32_t changes)
+{
+    updateScrollBars();
+    if (changes & (syn::scCaretX | syn::scCaretY))
+        restartCaretBlink();
+    if ((changes & syn::scSelection) && m_editor->selAvail())
+        offerPrimarySelection();
+    viewport()->update();
+    m_pendingChanges |= changes;
+    if (m_updateLock == 0 && m_pendingChanges != 0) {
+        const std::uint32_t pending = std::exchange(m_pendingChanges, 0);
+        emit statusChange(pending);
+    }
+}
+
+void TSynEdit::offerPrimarySelection()
+{
+    synview::offerPrimarySelection(this, [this] { return m_editor->selText(); });
+}
+
+// ---- Geometry ----
+
+int TSynEdit::gutterWidth() const
+{
+    return synview::SynGutter::width(m_editor->document().lineCount(), m_charWidth);
+}
+
+int TSynEdit::lineHeight() const { return m_lineHeight; }
+qreal TSynEdit::charWidth() const { return m_charWidth; }
+
+QPoint TSynEdit::pixelOf(syn::TextPoint p) const
+{
+    const int x = gutterWidth() + TextMargin +
+                  int(std::lround((p.x - m_editor->leftChar()) * m_charWidth));
+    return {x, int(p.y - m_editor->topLine()) * m_lineHeight};
+}
+
+syn::TextPoint TSynEdit::pointAt(QPoint pos) const
+{
+    const qreal cells = (pos.x() - gutterWidth() - TextMargin) / m_charWidth;
+    const std::int64_t x = m_editor->leftChar() + std::max<std::int64_t>(0, std::lround(cells));
+    const std::int64_t row = pos.y() < 0 ? -1 - (-pos.y() - 1) / m_lineHeight : pos.y() / m_lineHeight;
+    const std::int64_t y = std::clamp<std::int64_t>(m_editor->topLine() + row, 1,
+                                                    m_editor->document().lineCount());
+    return {x, y};
+}
+
+void TSynEdit::remeasure()
+{
+    const QFontMetricsF fm(font());
+    m_charWidth = std::max<qreal>(1, fm.horizontalAdvance(QLatin1Char('M')));
+    m_lineHeight = std::max(1, int(std::ceil(fm.height())));
+    const int textWidth = viewport()->width() - gutterWidth() - TextMargin;
+    m_editor->setWindowSize(viewport()->height() / m_lineHeight,
+                            std::max<std::int64_t>(0, std::int64_t(textWidth / m_charWidth)));
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TSynEdit::updateScrollBars()
+{
+    if (m_syncingScrollBars)
+        return;
+    m_syncingScrollBars = true;
+    const syn::Document &doc = m_editor->document();
+    const int lines = int(viewport()->height() / m_lineHeight);
+    const int chars = int((viewport()->width() - gutterWidth() - TextMargin) / m_charWidth);
+    QScrollBar *v = verticalScrollBar();
+    v->setRange(0, int(std::max<syn::Line>(0, doc.lineCount() - std::max(lines, 1))));
+    v->setPageStep(std::max(lines, 1));
+    v->setValue(int(m_editor->topLine() - 1));
+    QScrollBar *h = horizontalScrollBar();
+    h->setRange(0, int(std::max<std::int64_t>(0, m_editor->maxLeftChar() - std::max(chars, 1))));
+    h->setPageStep(std::max(chars, 1));
+    h->setValue(int(m_editor->leftChar() - 1));
+    m_syncingScrollBars = false;
+}
+
+void TSynEdit::scrollContentsBy(int, int)
+{
+    if (m_syncingScrollBars)
+        return;
+    m_syncingScrollBars = true;
+    m_editor->setTopLine(verticalScrollBar()->value() + 1);
+    m_editor->setLeftChar(horizontalScrollBar()->value() + 1);
+    m_syncingScrollBars = false;
+    viewport()->update();
+}
+
+// ---- Painting ----
+
+void TSynEdit::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    const QFontMetricsF fm(font());
+    synview::PaintFrame frame;
+    frame.font = font();
+    frame.charWidth = m_charWidth;
+    frame.lineHeight = m_lineHeight;
+    frame.ascent = int(std::ceil(fm.ascent()));
+    frame.textLeft = gutterWidth() + TextMargin;
+    frame.area = viewport()->rect();
+    frame.caretVisible = hasFocus() && m_caretVisible;
+    const syn::Line top = m_editor->topLine() - 1;
+    const int rows = frame.area.height() / m_lineHeight + 1;
+    synview::SynGutter::paint(painter, m_editor->document(), frame.font, m_charWidth,
+                              m_lineHeight, frame.ascent, top, rows, frame.area.height());
+    painter.fillRect(QRect(gutterWidth(), 0, TextMargin, frame.area.height()), Qt::white);
+    m_painter->paint(painter, *m_editor, *m_slicer, m_markupManager, frame);
+}
+
+void TSynEdit::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    remeasure();
+}
+
+void TSynEdit::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        remeasure(); // the caret keeps its line and column: they live in the model
+}
+
+// ---- Keyboard ----
+
+void TSynEdit::keyPressEvent(QKeyEvent *event)
+{
+    event->ignore();
+    emit keyDown(event);
+    if (event->isAccepted())
+        return;
+    event->accept();
+    const syn::Mods mods = synview::toSynMods(*event);
+    if (const auto key = synview::toSynKey(*event); key && m_editor->handleKey(*key, mods))
+        return;
+    const QString text = event->text();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    if (!text.isEmpty() && text.at(0).isPrint() && ctrl == alt) // Ctrl+Alt is AltGr on Windows
+        m_editor->typeText(text.toStdString());
+    else
+        event->ignore();
+}
+
+void TSynEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty())
+        m_editor->typeText(event->commitString().toStdString());
+    event->accept();
+}
+
+bool TSynEdit::focusNextPrevChild(bool)
+{
+    return false; // Tab and Shift+Tab are editor keys
+}
+
+void TSynEdit::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    m_editor->setFocused(true);
+    restartCaretBlink();
+}
+
+void TSynEdit::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blinkTimer.stop();
+    m_editor->setFocused(false);
+    viewport()->update();
+}
+
+void TSynEdit::restartCaretBlink()
+{
+    m_caretVisible = true;
+    if (hasFocus() && QApplication::cursorFlashTime() > 0)
+        m_blinkTimer.start();
+}
+
+// ---- Mouse ----
+
+bool TSynEdit::insideSelection(syn::TextPoint p) const
+{
+    if (!m_editor->selAvail())
+        return false;
+    const syn::TextPoint b = m_editor->blockBegin(), e = m_editor->blockEnd();
+    if (m_editor->selectionMode() == syn::SelectionMode::Column)
+        return p.y >= b.y && p.y <= e.y && p.x >= b.x && p.x < e.x;
+    return !before(p, b) && before(p, e);
+}
+
+void TSynEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)
+        return; // the right button opens the context menu; caret and selection stay
+    if (event->position().x() < gutterWidth())
+        return;
+    if (event->button() == Qt::MiddleButton) {
+        const std::string text = synview::loadPrimarySelection();
+        m_editor->setCaretXY(pointAt(event->position().toPoint()));
+        if (!text.empty())
+            m_editor->paste(text, false);
+        return;
+    }
+    const qint64 time = qint64(event->timestamp());
+    const bool near = (event->position().toPoint() - m_lastClickPos).manhattanLength() <=
+                      QApplication::startDragDistance();
+    const bool again = near && time - m_lastClickTime <= QApplication::doubleClickInterval();
+    m_clickCount = again ? m_clickCount % 4 + 1 : 1;
+    m_lastClickTime = time;
+    m_lastClickPos = event->position().toPoint();
+    clickAt(event, m_clickCount);
+}
+
+void TSynEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || event->position().x() < gutterWidth())
+        return;
+    // Some platforms send this instead of the second press, others after it.
+    const qint64 time = qint64(event->timestamp());
+    if (time == m_lastClickTime && m_clickCount >= 2)
+        return;
+    m_clickCount = time == m_lastClickTime ? 2 : m_clickCount % 4 + 1;
+    m_lastClickTime = time;
+    m_lastClickPos = event->position().toPoint();
+    clickAt(event, std::max(m_clickCount, 2));
+}
+
+void TSynEdit::clickAt(QMouseEvent *event, int count)
+{
+    const QPoint pos = event->position().toPoint();
+    const syn::TextPoint p = pointAt(pos);
+    const syn::TextPoint cell{m_editor->leftChar() + std::max<std::int64_t>(
+                                  0, std::int64_t(std::floor((pos.x() - gutterWidth() - TextMargin) /
+                                                             m_charWidth))),
+                              p.y};
+    m_selecting = m_dragPending = m_dragging = false;
+    switch (count) {
+    case 2:
+        m_editor->selectWordAt(cell);
+        emit dblClick();
+        return;
+    case 3:
+        m_editor->selectLineAt(p.y);
+        return;
+    case 4:
+        selectParagraphAt(p.y);
+        return;
+    default:
+        break;
+    }
+    if (event->modifiers() & Qt::AltModifier)
+        return; // column selection by mouse is off
+    if (insideSelection(cell)) {
+        m_dragPending = true;
+        m_pressPos = pos;
+        return;
+    }
+    if (event->modifiers() & Qt::ShiftModifier) {
+        setBlockEnd(p);
+    } else {
+        m_editor->setCaretXY(p);
+    }
+    m_selecting = true;
+}
+
+void TSynEdit::selectParagraphAt(std::int64_t y)
+{
+    const syn::Document &doc = m_editor->document();
+    auto blank = [&doc](syn::Line line) {
+        const std::string text = doc.lineLength(line) <= 4096 ? doc.lineText(line) : "x";
+        return text.find_first_not_of(" \t") == std::string::npos;
+    };
+    syn::Line first = y - 1, last = y - 1;
+    while (first > 0 && !blank(first - 1))
+        --first;
+    while (last + 1 < doc.lineCount() && !blank(last + 1))
+        ++last;
+    const syn::TextPoint end = last + 1 < doc.lineCount()
+                                   ? syn::TextPoint{1, last + 2}
+                                   : syn::TextPoint{m_slicer->lineWidth(last) + 1, last + 1};
+    m_editor->setBlock({1, first + 1}, end);
+}
+
+void TSynEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint pos = event->position().toPoint();
+    if (m_dragPending && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragPending = false;
+        m_dragging = true;
+        viewport()->setCursor(Qt::DragMoveCursor);
+    }
+    if (m_selecting)
+        setBlockEnd(pointAt(pos));
+}
+
+void TSynEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const syn::TextPoint p = pointAt(event->position().toPoint());
+    if (m_dragging) {
+        viewport()->setCursor(Qt::IBeamCursor);
+        dropSelection(p, event->modifiers() & Qt::ControlModifier);
+    } else if (m_dragPending) {
+        m_editor->setCaretXY(p); // a click inside the selection without dragging
+    }
+    m_selecting = m_dragPending = m_dragging = false;
+}
+
+// Moves (or copies) the selected text to `at`, as one undo step; the dropped text ends up
+// selected. A drop inside the selection does nothing.
+void TSynEdit::dropSelection(syn::TextPoint at, bool copy)
+{
+    syn::Editor &ed = *m_editor;
+    const syn::TextPoint b = ed.blockBegin(), e = ed.blockEnd();
+    if (insideSelection(at) || at == e || at == b)
+        return;
+    const bool asColumn = ed.selectionMode() == syn::SelectionMode::Column;
+    const std::string text = ed.selText();
+    syn::Document &doc = ed.document();
+    const syn::TextPoint caret = ed.caretXY();
+    const syn::TextPoint anchor = caret == b ? e : b;
+    const syn::CaretState state{caret.y - 1, caret.x - 1, anchor.y - 1, anchor.x - 1,
+                                ed.selectionMode()};
+    beginUpdate();
+    doc.beginUndoGroup(state);
+    syn::TextPoint target = at;
+    if (!copy) {
+        // Work out where `at` lands once the selection is gone, by byte offsets.
+        const syn::Line atLine = at.y - 1;
+        const syn::Pos atPos = doc.lineStart(atLine) + m_slicer->unitAt(atLine, at.x - 1).byte;
+        const syn::Pos bPos = doc.lineStart(b.y - 1) + m_slicer->unitAt(b.y - 1, b.x - 1).byte;
+        const syn::Pos ePos = doc.lineStart(e.y - 1) + m_slicer->unitAt(e.y - 1, e.x - 1).byte;
+        const bool after = before(e, at);
+        ed.setSelText("");
+        if (after && !asColumn) {
+            const syn::Pos moved = atPos - (ePos - bPos);
+            const syn::Line line = doc.lineOfPos(std::min(moved, doc.length()));
+            target = {m_slicer->columnOfByte(line, moved - doc.lineStart(line)) + 1, line + 1};
+        }
+    }
+    ed.setCaretXY(target);
+    ed.paste(text, asColumn);
+    ed.setBlock(target, ed.caretXY());
+    const syn::TextPoint now = ed.caretXY();
+    doc.endUndoGroup({now.y - 1, now.x - 1, target.y - 1, target.x - 1, ed.selectionMode()});
+    endUpdate();
+}
+
+void TSynEdit::wheelEvent(QWheelEvent *event)
+{
+    // Ctrl changes nothing here: the wheel never zooms.
+    const QPoint delta = event->angleDelta();
+    const int lines = QApplication::wheelScrollLines();
+    if (delta.y() != 0)
+        m_editor->setTopLine(m_editor->topLine() - delta.y() * lines / 120);
+    if (delta.x() != 0)
+        m_editor->setLeftChar(std::max<std::int64_t>(1, m_editor->leftChar() - delta.x() * lines / 120));
+    event->accept();
 }

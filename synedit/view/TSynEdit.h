@@ -2,33 +2,148 @@
 // model commands.
 #pragma once
 
+#include "Editor.h"
 #include "SynEditMarkup.h"
 
 #include <QAbstractScrollArea>
 #include <QStringList>
+#include <QTimer>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
+class QKeyEvent;
+namespace synview {
+class LineSlicer;
+class TextPainter;
+class SynGutter;
+} // namespace synview
+
+// Geometry: the gutter (line numbers and change bars) on the left of the viewport, then the
+// text in cells of charWidth() x lineHeight(). The model (syn::Editor) owns text, caret,
+// selection and the first visible line and column; this widget maps events onto it and paints
+// only the lines and columns on screen.
+//
+// Events:
+//  - statusChange(changes): syn::StatusChange bits, once per command; while a paint lock is
+//    held (beginUpdate/endUpdate) they are collected and sent once when the last lock ends;
+//    also sent with scFocus when the keyboard focus comes or goes.
+//  - keyDown(event): sent for every key press before the key table sees it. A receiver that
+//    takes the key calls event->accept(); the editor then leaves it alone (the event arrives
+//    ignored). Connect directly (the default within one thread).
+//  - dblClick(): after a double click has selected the word under the pointer.
+// Clipboard: cut, copy and paste (also through their keys) use the system clipboard; a column
+// block carries the extra format ColumnMimeType so that it pastes back as a block. The X11
+// primary selection offers the selected text whenever there is a selection; the text is only
+// taken from the model when another program asks for it.
 class TSynEdit : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
+    static constexpr const char *ColumnMimeType = "application/x-lumevara-column-block";
+
     explicit TSynEdit(QWidget *parent = nullptr);
     ~TSynEdit() override;
 
-    // The whole text as lines of UTF-8 bytes (no line ends). Assigning marks nothing as changed.
+    syn::Editor &editor();
+    const syn::Editor &editor() const;
+
+    // The whole text as lines of UTF-8 (no line ends). Assigning marks nothing as changed.
     void setLines(const QStringList &lines);
     QStringList lines() const;
     int lineCount() const;
     QString lineText(int index) const; // 0-based
+    // The whole text at once, '\n' between lines; takes over the string's storage.
+    void setText(std::string &&text);
+
+    // Caret and selection, 1-based screen columns and lines.
+    std::int64_t caretX() const;
+    std::int64_t caretY() const;
+    syn::TextPoint caretXY() const;
+    void setCaretX(std::int64_t x);
+    void setCaretY(std::int64_t y);
+    void setCaretXY(syn::TextPoint p);
+    syn::TextPoint blockBegin() const;
+    syn::TextPoint blockEnd() const;
+    void setBlockBegin(syn::TextPoint p); // anchor; the caret stays the other end
+    void setBlockEnd(syn::TextPoint p);   // moves the caret there, keeping the anchor
+    bool selAvail() const;
+    QString selText() const;
+
+    std::int64_t searchReplace(const QString &search, const QString &replacement,
+                               std::uint32_t options);
+    void markTextAsSaved();
+    void cutToClipboard();
+    void copyToClipboard();
+    void pasteFromClipboard();
 
     TSynEditMarkupManager &markupManager();
 
+    // Paint lock: status changes are collected until the outermost endUpdate.
+    void beginUpdate();
+    void endUpdate();
+
+    // Geometry, in viewport coordinates.
+    int gutterWidth() const;
+    int lineHeight() const;
+    qreal charWidth() const;
+    QPoint pixelOf(syn::TextPoint p) const;   // top-left corner of the cell
+    syn::TextPoint pointAt(QPoint pos) const; // the cell under the pointer
+
+signals:
+    void statusChange(std::uint32_t changes);
+    void dblClick();
+    void keyDown(QKeyEvent *event);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
-    std::vector<std::string> m_lines;
+    void onStatus(std::uint32_t changes);
+    void remeasure();
+    void updateScrollBars();
+    void clickAt(QMouseEvent *event, int count);
+    void selectParagraphAt(std::int64_t y);
+    void dropSelection(syn::TextPoint at, bool copy);
+    bool insideSelection(syn::TextPoint p) const;
+    void offerPrimarySelection();
+    void restartCaretBlink();
+
+    std::unique_ptr<syn::Editor> m_editor;
+    std::unique_ptr<synview::LineSlicer> m_slicer;
+    std::unique_ptr<synview::TextPainter> m_painter;
+    std::unique_ptr<synview::SynGutter> m_gutter;
     TSynEditMarkupManager m_markupManager;
+
+    qreal m_charWidth = 8;
+    int m_lineHeight = 16;
+    int m_updateLock = 0;
+    std::uint32_t m_pendingChanges = 0;
+    bool m_syncingScrollBars = false;
+
+    // Mouse state.
+    int m_clickCount = 0;
+    qint64 m_lastClickTime = 0;
+    QPoint m_lastClickPos;
+    bool m_selecting = false;
+    bool m_dragPending = false; // button went down inside the selection
+    bool m_dragging = false;
+    QPoint m_pressPos;
+    syn::TextPoint m_dropPoint;
+
+    QTimer m_blinkTimer;
+    bool m_caretVisible = true;
 };

@@ -1,0 +1,199 @@
+// Walking lines character by character from the nearest checkpoint.
+#include "LineSlicer.h"
+
+#include "Columns.h"
+
+#include <algorithm>
+
+namespace synview {
+namespace {
+
+// Advances over one character at `i` of `bytes`; returns its length and sets its code point
+// and cells for a character starting at `column`.
+inline int step(std::string_view bytes, std::size_t i, std::int64_t column, std::int32_t &cp,
+                int &cells)
+{
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+        cp = c;
+        cells = c == '\t' ? int(syn::TabWidth - column % syn::TabWidth) : 1;
+        return 1;
+    }
+    const int length = syn::charLength(bytes, std::int64_t(i));
+    cp = syn::codePointAt(bytes, std::int64_t(i));
+    cells = int(syn::cellsOf(cp, column));
+    return length;
+}
+
+constexpr std::int64_t LookAhead = 8; // bytes the tokenizer and the decoder may peek past
+
+} // namespace
+
+LineSlicer::LineSlicer(syn::Document &document) : m_doc(document)
+{
+    m_doc.addListener(&LineSlicer::onChange, this);
+}
+
+LineSlicer::~LineSlicer() { m_doc.removeListener(&LineSlicer::onChange, this); }
+
+void LineSlicer::onChange(void *context, syn::Line first, syn::Line, syn::Line)
+{
+    auto &map = static_cast<LineSlicer *>(context)->m_checkpoints;
+    std::erase_if(map, [first](const auto &entry) { return entry.first >= first; });
+}
+
+void LineSlicer::copyBytes(syn::Pos from, syn::Pos to, std::string &out) const
+{
+    const syn::SplitView view = m_doc.view();
+    const auto split = static_cast<syn::Pos>(view.first.size());
+    out.clear();
+    if (from < split)
+        out.append(view.first.substr(std::size_t(from), std::size_t(std::min(to, split) - from)));
+    if (to > split) {
+        const syn::Pos a = std::max(from, split) - split;
+        out.append(view.second.substr(std::size_t(a), std::size_t(to - split - a)));
+    }
+}
+
+const std::vector<LineSlicer::Checkpoint> &LineSlicer::checkpoints(syn::Line line)
+{
+    auto it = m_checkpoints.find(line);
+    if (it != m_checkpoints.end())
+        return it->second;
+    std::vector<Checkpoint> cps{{0, 0, 0}};
+    const syn::Pos start = m_doc.lineStart(line);
+    const std::int64_t length = m_doc.lineLength(line);
+    std::int64_t byte = 0, column = 0, next = CheckpointStep;
+    int parity = 0;
+    std::string chunk;
+    while (byte < length) {
+        const std::int64_t chunkEnd = std::min(length, byte + 65536);
+        copyBytes(start + byte, start + std::min(length, chunkEnd + LookAhead), chunk);
+        std::size_t i = 0;
+        while (byte + std::int64_t(i) < chunkEnd) {
+            const auto c = static_cast<unsigned char>(chunk[i]);
+            if (c >= 0x20 && c < 0x80) { // the common case, kept short
+                ++column;
+                parity ^= c == '\'';
+                ++i;
+            } else {
+                std::int32_t cp;
+                int cells;
+                i += std::size_t(step(chunk, i, column, cp, cells));
+                column += cells;
+            }
+            if (byte + std::int64_t(i) >= next) {
+                cps.push_back({byte + std::int64_t(i), column, parity});
+                next = byte + std::int64_t(i) + CheckpointStep;
+            }
+        }
+        byte += std::int64_t(i);
+    }
+    return m_checkpoints.emplace(line, std::move(cps)).first->second;
+}
+
+LineSlicer::Checkpoint LineSlicer::startFor(syn::Line line, std::int64_t column, bool byColumn,
+                                            std::int64_t byte)
+{
+    if (m_doc.lineLength(line) <= LongLine)
+        return {0, 0, 0};
+    const auto &cps = checkpoints(line);
+    auto it = byColumn ? std::upper_bound(cps.begin(), cps.end(), column,
+                                          [](std::int64_t c, const Checkpoint &cp) {
+                                              return c < cp.column;
+                                          })
+                       : std::upper_bound(cps.begin(), cps.end(), byte,
+                                          [](std::int64_t b, const Checkpoint &cp) {
+                                              return b < cp.byte;
+                                          });
+    return *std::prev(it);
+}
+
+void LineSlicer::slice(syn::Line line, std::int64_t firstColumn, std::int64_t columns,
+                       std::vector<Unit> &out)
+{
+    out.clear();
+    const std::int64_t length = m_doc.lineLength(line);
+    const syn::Pos start = m_doc.lineStart(line);
+    const Checkpoint cp = startFor(line, firstColumn, true, 0);
+    const std::int64_t to = length <= LongLine
+                                ? length
+                                : std::min(length, cp.byte + CheckpointStep + 4 * (columns + 2));
+    copyBytes(start + cp.byte, start + std::min(length, to + LookAhead), m_buffer);
+    const std::string_view bytes = m_buffer;
+    std::int64_t column = cp.column;
+    for (std::size_t i = 0; cp.byte + std::int64_t(i) < to;) {
+        if (column >= firstColumn + columns)
+            break;
+        Unit u;
+        u.byte = cp.byte + std::int64_t(i);
+        u.column = column;
+        u.length = step(bytes, i, column, u.codePoint, u.cells);
+        i += std::size_t(u.length);
+        column += u.cells;
+        if (column > firstColumn)
+            out.push_back(u);
+    }
+    if (out.empty())
+        return;
+
+    // Token kinds, scanned from a restart point at or before the first visible character.
+    const syn::RestartPoint rp = syn::restartPoint(m_doc.view(), start, start + out.front().byte,
+                                                   start + cp.byte, cp.parity);
+    const std::int64_t scanFrom = rp.pos - start;
+    const std::int64_t scanTo = std::min(length, out.back().byte + out.back().length + LookAhead);
+    copyBytes(start + scanFrom, start + scanTo, m_buffer);
+    syn::Tokenizer tokens(m_buffer, rp.mode);
+    std::size_t u = 0;
+    while (u < out.size()) {
+        const auto t = tokens.next();
+        if (!t)
+            break;
+        while (u < out.size() && out[u].byte < scanFrom + t->end) {
+            out[u].kind = t->kind;
+            ++u;
+        }
+    }
+}
+
+Unit LineSlicer::unitAt(syn::Line line, std::int64_t column)
+{
+    std::vector<Unit> units;
+    slice(line, column, 1, units);
+    if (!units.empty())
+        return units.front();
+    Unit past;
+    past.byte = m_doc.lineLength(line) + (column - lineWidth(line));
+    past.column = column;
+    past.codePoint = 0;
+    return past;
+}
+
+std::int64_t LineSlicer::columnOfByte(syn::Line line, std::int64_t byte)
+{
+    const std::int64_t length = m_doc.lineLength(line);
+    const Checkpoint cp = startFor(line, 0, false, std::min(byte, length));
+    copyBytes(m_doc.lineStart(line) + cp.byte,
+              m_doc.lineStart(line) + std::min(length, std::max(cp.byte, byte) + LookAhead),
+              m_buffer);
+    const std::string_view bytes = m_buffer;
+    std::int64_t column = cp.column;
+    std::size_t i = 0;
+    while (cp.byte + std::int64_t(i) < std::min(byte, length)) {
+        std::int32_t cpoint;
+        int cells;
+        const int len = step(bytes, i, column, cpoint, cells);
+        if (cp.byte + std::int64_t(i + std::size_t(len)) > byte)
+            return column; // inside a character: its first column
+        i += std::size_t(len);
+        column += cells;
+    }
+    return column + std::max<std::int64_t>(0, byte - length);
+}
+
+std::int64_t LineSlicer::lineWidth(syn::Line line)
+{
+    return columnOfByte(line, m_doc.lineLength(line));
+}
+
+} // namespace synview
