@@ -147,10 +147,11 @@ bool writeText(int fd, std::string_view first, std::string_view second)
 
 void syncFolder(const fs::path &folder)
 {
+    // Best effort: the rename has already put the synced new file in place, so a failure here
+    // (some file systems refuse to sync a folder) must not report the finished save as failed.
     io::FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // Some file systems refuse to sync a folder; the renamed file itself is already synced.
-    if (dir.valid() && ::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS)
-        fail(SaveError::Kind::Write, folder, errno);
+    if (dir.valid())
+        ::fsync(dir.get());
 }
 
 // Copies the whole of `from` over the start of `to`; returns the byte count, -1 on failure.

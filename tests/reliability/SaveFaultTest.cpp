@@ -1,0 +1,542 @@
+// Save fault injection on real file systems, through lumevara_save_probe: every failure leaves
+// the old file byte for byte (a kill leaves the old or the new file whole), shows the message of
+// its kind, leaves no temporary file, and the next save works once the cause is gone.
+#include "ProcessRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string oldBytes = "alte Zeile 1\r\nalte Zeile 2\r\n";
+const std::string newText = "neue Zeile 1\nneue Zeile 2\nGr\xc3\xbc\xc3\x9f"
+                            "e";
+const std::string newBytes = "neue Zeile 1\r\nneue Zeile 2\r\nGr\xc3\xbc\xc3\x9f"
+                             "e\r\n";
+
+std::string createMessage(const fs::path &path, const std::string &reason)
+{
+    return "Fehler beim Speichern der Datei: Unable to create file \"" + path.string() +
+           "\": " + reason;
+}
+
+std::string writeMessage(const fs::path &path, const std::string &reason)
+{
+    return "Unerwarteter Fehler beim Speichern: Unable to write file \"" + path.string() +
+           "\": " + reason;
+}
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A fresh folder; removed with everything in it (a tmpfs mounted on it is unmounted first).
+class Folder
+{
+public:
+    Folder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "lumevara-reliability-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data());
+        fs::permissions(m_path, fs::perms(0755));
+    }
+    ~Folder()
+    {
+        if (m_mounted)
+            ::umount2(m_path.c_str(), MNT_DETACH);
+        std::error_code error;
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, error);
+        for (const auto &entry : fs::recursive_directory_iterator(m_path, error))
+            if (!entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+        fs::remove_all(m_path, error);
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+    const fs::path &path() const { return m_path; }
+    fs::path operator/(const std::string &name) const { return m_path / name; }
+
+    // A tmpfs of the given options on this folder, in this process's own mount namespace.
+    bool mountTmpfs(const std::string &options)
+    {
+        m_mounted = ::mount("tmpfs", m_path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        return m_mounted;
+    }
+    bool remount(unsigned long flags, const std::string &options)
+    {
+        return ::mount("tmpfs", m_path.c_str(), "tmpfs", MS_REMOUNT | flags, options.c_str()) == 0;
+    }
+
+    std::set<std::string> names() const
+    {
+        std::set<std::string> out;
+        for (const auto &entry : fs::directory_iterator(m_path))
+            out.insert(entry.path().filename().string());
+        return out;
+    }
+
+private:
+    fs::path m_path;
+    bool m_mounted = false;
+};
+
+// The document text handed to the probe lives in a folder of its own, readable by everyone.
+class Probe
+{
+public:
+    ProcessResult save(const fs::path &target, const std::string &text,
+                       const std::vector<std::string> &prefix = {},
+                       const std::vector<std::string> &options = {},
+                       std::optional<std::chrono::microseconds> killAfter = std::nullopt)
+    {
+        const fs::path textFile = m_inputs / "text";
+        writeFile(textFile, text);
+        fs::permissions(textFile, fs::perms(0644));
+        std::vector<std::string> argv = prefix;
+        argv.push_back(LUMEVARA_SAVE_PROBE);
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(target.string());
+        argv.push_back(textFile.string());
+        // LeakSanitizer cannot run under strace's ptrace.
+        ProcessResult result = runProcess(argv, {"ASAN_OPTIONS=detect_leaks=0"}, killAfter);
+        while (!result.output.empty() && result.output.back() == '\n')
+            result.output.pop_back();
+        return result;
+    }
+
+private:
+    Folder m_inputs;
+};
+
+// True when this process got a mount namespace of its own (root, or a sandbox that allows it).
+bool privateMounts()
+{
+    static const bool done = ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return done;
+}
+
+bool canTrace()
+{
+    static const bool works =
+        findProgram("strace") &&
+        runProcess({"strace", "-qq", "-o", "/dev/null", "true"}).exitCode == 0;
+    return works;
+}
+
+std::vector<std::string> asNobody()
+{
+    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+TEST(SaveFaults, PermissionDeniedForAnUnprivilegedUser)
+{
+    if (::geteuid() != 0 || !findProgram("setpriv"))
+        GTEST_SKIP() << "needs root and setpriv to act as the user nobody (root ignores "
+                        "permission bits)";
+    struct Case
+    {
+        const char *name;
+        fs::perms folderMode;
+        fs::perms fileMode;
+        bool mayWriteInPlace; // the file itself is writable, only the folder is not
+        fs::perms folderModeFixed;
+        fs::perms fileModeFixed;
+    };
+    const Case cases[] = {
+        {"read-only folder and file", fs::perms(0755), fs::perms(0644), false, fs::perms(0777),
+         fs::perms(0666)},
+        {"writable folder, file of another user", fs::perms(0777), fs::perms(0644), false,
+         fs::perms(0777), fs::perms(0666)},
+        {"writable file in a read-only folder", fs::perms(0755), fs::perms(0666), true,
+         fs::perms(0777), fs::perms(0666)},
+    };
+    Probe probe;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const fs::path file = folder / "a.txt";
+        writeFile(file, oldBytes);
+        fs::permissions(file, c.fileMode);
+        fs::permissions(folder.path(), c.folderMode);
+
+        ProcessResult result = probe.save(file, newText, asNobody());
+        if (result.exitCode == 0 && c.mayWriteInPlace) {
+            EXPECT_EQ(readFile(file), newBytes);
+        } else {
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.output, createMessage(file, "Permission denied"));
+            EXPECT_EQ(readFile(file), oldBytes);
+        }
+        EXPECT_EQ(folder.names(), std::set<std::string>{"a.txt"});
+
+        // The owner (root) and the mode stay whatever the user nobody may do.
+        fs::permissions(file, c.fileModeFixed);
+        fs::permissions(folder.path(), c.folderModeFixed);
+        result = probe.save(file, newText, asNobody());
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(readFile(file), newBytes);
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 0u);
+        EXPECT_EQ(status.st_mode & 07777, 0666u);
+        EXPECT_EQ(folder.names(), std::set<std::string>{"a.txt"});
+    }
+}
+
+TEST(SaveFaults, ReadOnlyFileSystem)
+{
+    if (!privateMounts())
+        GTEST_SKIP() << "no mount namespace of our own (needs root or user namespaces)";
+    Probe probe;
+    for (const bool hardLinked : {false, true}) {
+        SCOPED_TRACE(hardLinked ? "hard-linked" : "single name");
+        Folder folder;
+        if (!folder.mountTmpfs("size=1m"))
+            GTEST_SKIP() << "tmpfs cannot be mounted here";
+        const fs::path file = folder / "a.txt";
+        writeFile(file, oldBytes);
+        if (hardLinked)
+            fs::create_hard_link(file, folder / "b.txt");
+        ASSERT_TRUE(folder.remount(MS_RDONLY, "size=1m"));
+
+        ProcessResult result = probe.save(file, newText);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.output, createMessage(file, "Read-only file system"));
+        EXPECT_EQ(readFile(file), oldBytes);
+
+        ASSERT_TRUE(folder.remount(0, "size=1m"));
+        result = probe.save(file, newText);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(readFile(file), newBytes);
+        if (hardLinked) {
+            EXPECT_EQ(readFile(folder / "b.txt"), newBytes);
+        }
+    }
+}
+
+// A full small file system, and a file size limit (the write stops short, then fails).
+TEST(SaveFaults, WriteStopsPartWay)
+{
+    Probe probe;
+    const std::string bigText(200 * 1024, 'x');
+    for (const bool fullFileSystem : {true, false}) {
+        for (const bool hardLinked : {false, true}) {
+            SCOPED_TRACE(std::string(fullFileSystem ? "full tmpfs" : "file size limit") +
+                         (hardLinked ? ", hard-linked" : ", single name"));
+            Folder folder;
+            std::vector<std::string> options;
+            if (fullFileSystem) {
+                if (!privateMounts() || !folder.mountTmpfs("size=64k"))
+                    GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+            } else {
+                options = {"--fsize", "16384"};
+            }
+            const fs::path file = folder / "a.txt";
+            writeFile(file, oldBytes);
+            if (hardLinked)
+                fs::create_hard_link(file, folder / "b.txt");
+            const std::set<std::string> before = folder.names();
+
+            ProcessResult result = probe.save(file, bigText, {}, options);
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.output, writeMessage(file, fullFileSystem ? "No space left on device"
+                                                                       : "File too large"));
+            EXPECT_EQ(readFile(file), oldBytes);
+            EXPECT_EQ(folder.names(), before);
+
+            if (fullFileSystem) {
+                ASSERT_TRUE(folder.remount(0, "size=2m"));
+            }
+            result = probe.save(file, bigText);
+            EXPECT_EQ(result.exitCode, 0) << result.output;
+            EXPECT_EQ(readFile(file).size(), bigText.size() + 2);
+            if (hardLinked) {
+                EXPECT_EQ(readFile(folder / "b.txt").size(), bigText.size() + 2);
+            }
+        }
+    }
+}
+
+TEST(SaveFaults, FolderLinkAndLoopTargets)
+{
+    Probe probe;
+    Folder folder;
+    Folder elsewhere;
+    const fs::path real = elsewhere / "echt.txt";
+    writeFile(real, oldBytes);
+
+    // A folder as the target: refused, the folder stays as it was.
+    const fs::path sub = folder / "ordner.txt";
+    fs::create_directory(sub);
+    ProcessResult result = probe.save(sub, newText);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, createMessage(sub, "Is a directory"));
+    EXPECT_TRUE(fs::is_directory(sub) && fs::is_empty(sub));
+    fs::remove(sub);
+    result = probe.save(sub, newText);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(readFile(sub), newBytes);
+
+    // Through a relative symbolic link into another folder: the link stays a link.
+    const fs::path link = folder / "link.txt";
+    fs::create_symlink(fs::relative(real, folder.path()), link);
+    result = probe.save(link, newText);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(real), newBytes);
+    EXPECT_EQ(elsewhere.names(), std::set<std::string>{"echt.txt"});
+
+    // A loop of links: a clear message, nothing written.
+    fs::create_symlink("loop-b.txt", folder / "loop-a.txt");
+    fs::create_symlink("loop-a.txt", folder / "loop-b.txt");
+    result = probe.save(folder / "loop-a.txt", newText);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output,
+              createMessage(folder / "loop-a.txt", "Too many levels of symbolic links"));
+    EXPECT_TRUE(fs::is_symlink(folder / "loop-a.txt") && fs::is_symlink(folder / "loop-b.txt"));
+
+    // A hard-linked file keeps its identity: both names show the new text.
+    const fs::path first = folder / "eins.txt";
+    writeFile(first, oldBytes);
+    fs::create_hard_link(first, folder / "zwei.txt");
+    const auto inode = [](const fs::path &p) {
+        struct stat s
+        {
+        };
+        ::stat(p.c_str(), &s);
+        return s.st_ino;
+    };
+    const auto before = inode(first);
+    result = probe.save(first, newText);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(inode(first), before);
+    EXPECT_EQ(readFile(folder / "zwei.txt"), newBytes);
+}
+
+// One system call of the save, by name and by its number among the calls of that name since
+// the probe started (strace's numbering for --inject ... when=N).
+struct SaveCall
+{
+    std::string name;
+    int ordinal = 0;
+};
+
+std::vector<std::string> tracedCalls()
+{
+    return {"openat",    "write",  "fsync",      "fdatasync", "close",    "rename", "renameat",
+            "renameat2", "fchmod", "fchown",     "ftruncate", "lseek",    "read",   "unlink",
+            "unlinkat",  "fstat",  "newfstatat", "lstat",     "readlink", "stat"};
+}
+
+std::string joined(const std::vector<std::string> &names)
+{
+    std::string out;
+    for (const std::string &n : names)
+        out += (out.empty() ? "" : ",") + n;
+    return out;
+}
+
+// The calls between the probe's two markers, from a trace of one undisturbed save.
+std::vector<SaveCall> traceSave(Probe &probe, const fs::path &file, const std::string &text,
+                                const fs::path &log)
+{
+    const ProcessResult result = probe.save(
+        file, text, {"strace", "-qq", "-o", log.string(), "-e", "trace=" + joined(tracedCalls())});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::map<std::string, int> seen;
+    std::vector<SaveCall> calls;
+    bool inSave = false;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t paren = line.find('(');
+        if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0)
+            continue;
+        const std::string name = line.substr(0, paren);
+        const int ordinal = ++seen[name];
+        if (line.find("nonexistent-lumevara-save-begins") != std::string::npos)
+            inSave = true;
+        else if (line.find("nonexistent-lumevara-save-ends") != std::string::npos)
+            inSave = false;
+        else if (inSave)
+            calls.push_back({name, ordinal});
+    }
+    return calls;
+}
+
+std::string errorFor(const std::string &call)
+{
+    if (call == "write")
+        return "ENOSPC";
+    if (call == "openat")
+        return "EACCES";
+    if (call == "fchown" || call == "fchmod")
+        return "EPERM";
+    return "EIO";
+}
+
+// Fails each system call of a save in turn (rename path and in-place path for hard links).
+TEST(SaveFaults, EverySaveCallFailing)
+{
+    if (!canTrace())
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+    Probe probe;
+    const std::string text = newText + std::string(10000, 'z');
+    const std::string textBytes =
+        newBytes.substr(0, newBytes.size() - 2) + std::string(10000, 'z') + "\r\n";
+    for (const bool hardLinked : {false, true}) {
+        Folder logs;
+        Folder folder;
+        const fs::path file = folder / "a.txt";
+        writeFile(file, oldBytes);
+        if (hardLinked)
+            fs::create_hard_link(file, folder / "b.txt");
+        const std::vector<SaveCall> calls = traceSave(probe, file, text, logs / "trace");
+        ASSERT_FALSE(calls.empty());
+        for (const SaveCall &call : calls) {
+            SCOPED_TRACE(std::string(hardLinked ? "hard-linked, " : "single name, ") + call.name +
+                         " #" + std::to_string(call.ordinal));
+            writeFile(file, oldBytes);
+            const std::set<std::string> before = folder.names();
+            const std::string inject = "inject=" + call.name + ":error=" + errorFor(call.name) +
+                                       ":when=" + std::to_string(call.ordinal);
+            const ProcessResult result = probe.save(
+                file, text,
+                {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e", inject});
+            const std::string now = readFile(file);
+            if (result.exitCode == 0) {
+                // A failure the save may shrug off (a read-only check, a clean-up step).
+                EXPECT_EQ(now, textBytes);
+            } else {
+                EXPECT_EQ(result.exitCode, 1);
+                EXPECT_TRUE(result.output.rfind("Fehler beim Speichern der Datei: ", 0) == 0 ||
+                            result.output.rfind("Unerwarteter Fehler beim Speichern: ", 0) == 0)
+                    << result.output;
+                EXPECT_EQ(now, oldBytes)
+                    << "the failed save changed the file; message: " << result.output;
+                if (hardLinked) {
+                    EXPECT_EQ(readFile(folder / "b.txt"), oldBytes);
+                }
+            }
+            // A failing unlink cannot take its own temporary file away: only then may one stay.
+            std::set<std::string> after = folder.names();
+            if (call.name.starts_with("unlink"))
+                std::erase_if(after, [](const std::string &n) { return n.starts_with(".a.txt."); });
+            EXPECT_EQ(after, before) << result.output;
+            // The cause gone, the next save works.
+            const ProcessResult again = probe.save(file, text);
+            EXPECT_EQ(again.exitCode, 0) << again.output;
+            EXPECT_EQ(readFile(file), textBytes);
+        }
+    }
+}
+
+// Kills the save at each of its system calls: the file is the old or the new one, whole.
+TEST(SaveFaults, KilledAtEverySaveCall)
+{
+    if (!canTrace())
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+    Probe probe;
+    const std::string text = newText + std::string(10000, 'z');
+    const std::string textBytes =
+        newBytes.substr(0, newBytes.size() - 2) + std::string(10000, 'z') + "\r\n";
+    for (const bool hardLinked : {false, true}) {
+        Folder logs;
+        Folder folder;
+        const fs::path file = folder / "a.txt";
+        writeFile(file, oldBytes);
+        if (hardLinked)
+            fs::create_hard_link(file, folder / "b.txt");
+        const std::vector<SaveCall> calls = traceSave(probe, file, text, logs / "trace");
+        for (const SaveCall &call : calls) {
+            SCOPED_TRACE(std::string(hardLinked ? "hard-linked, " : "single name, ") + call.name +
+                         " #" + std::to_string(call.ordinal));
+            writeFile(file, oldBytes);
+            const std::string inject =
+                "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.ordinal);
+            probe.save(
+                file, text,
+                {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e", inject});
+            const std::string now = readFile(file);
+            EXPECT_TRUE(now == oldBytes || now == textBytes)
+                << "a mix of " << now.size() << " bytes";
+            // A kill leaves its temporary file behind; the next save still works.
+            for (const std::string &name : folder.names())
+                if (name != "a.txt" && name != "b.txt")
+                    fs::remove(folder / name);
+            const ProcessResult again = probe.save(file, text);
+            EXPECT_EQ(again.exitCode, 0) << again.output;
+        }
+    }
+}
+
+// Kills saves of a large text at random moments.
+TEST(SaveFaults, KilledAtRandomMoments)
+{
+    Probe probe;
+    Folder folder;
+    const fs::path file = folder / "a.txt";
+    std::string text(16 << 20, 'k');
+    for (std::size_t i = 100; i < text.size(); i += 100)
+        text[i] = '\n';
+    std::string expected = text;
+    for (std::size_t i = expected.size(); i-- > 0;)
+        if (expected[i] == '\n')
+            expected.replace(i, 1, "\r\n");
+    expected += "\r\n";
+    const std::string old(3 << 20, 'o');
+
+    writeFile(file, old);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(probe.save(file, text).exitCode, 0);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(readFile(file), expected);
+
+    std::mt19937 random(4711);
+    int oldSeen = 0, newSeen = 0;
+    for (int run = 0; run < 12; ++run) {
+        writeFile(file, old);
+        const auto delay = std::chrono::microseconds(random() % (whole.count() + 1));
+        probe.save(file, text, {}, {}, delay);
+        const std::string now = readFile(file);
+        if (now == old) {
+            ++oldSeen;
+        } else if (now == expected) {
+            ++newSeen;
+        } else {
+            ADD_FAILURE() << "a mix of " << now.size() << " bytes after a kill at " << delay.count()
+                          << " us";
+        }
+        for (const std::string &name : folder.names())
+            if (name != "a.txt")
+                fs::remove(folder / name);
+    }
+    std::printf("after 12 kills: %d times the old file, %d times the new one\n", oldSeen, newSeen);
+}
+
+} // namespace
