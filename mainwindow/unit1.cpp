@@ -26,6 +26,11 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(TimerFocus, &QTimer::timeout, this, [this] { TimerFocusTimer(TimerFocus); });
 
     Anchors::install(Panel1);
+    connectDocumentHandlers();
+    connectPositionHandlers();
+    connectSearchHandlers();
+    connectReplaceHandlers();
+    connectPopupHandlers();
     FormCreate(this);
 }
 
@@ -37,11 +42,6 @@ TForm1::~TForm1()
 void TForm1::setAboutWindow(TForm2 *form2)
 {
     m_form2 = form2;
-}
-
-void TForm1::openCommandLineFile()
-{
-    // Opening documents is not part of the window yet: the editor keeps its initial text.
 }
 
 void TForm1::FormCreate(QObject *)

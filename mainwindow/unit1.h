@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 
+class QCloseEvent;
+class QKeyEvent;
 class QTimer;
 class QVBoxLayout;
 class TForm2;
@@ -35,13 +38,72 @@ public slots:
     void FormDestroy(QObject *Sender);
     void TimerFocusTimer(QObject *Sender);
 
+    // Documents (unit1Documents.cpp): open, save, drop, close.
+    void SpeichernClick(QObject *Sender);
+    void SpeichernTimerTimer(QObject *Sender);
+    void SynEditKeyDown(QObject *Sender, QKeyEvent *Key);
+    void FormDropFiles(QObject *Sender, const QStringList &FileNames);
+
+    // Position display and go-to (unit1Position.cpp).
+    void SynEditStatusChange(QObject *Sender, std::uint32_t Changes);
+    void ZeileKeyPress(QObject *Sender, QChar &Key);
+    void SpalteKeyPress(QObject *Sender, QChar &Key);
+
+    // Quick search (unit1Search.cpp).
+    void SuchenChange(QObject *Sender);
+    void SuchenKeyPress(QObject *Sender, QChar &Key);
+    void GefundenClick(QObject *Sender);
+    void SuchenClick(QObject *Sender);
+    void SynEditDblClick(QObject *Sender);
+
+    // Search and replace (unit1Replace.cpp).
+    void MenuItem2Click(QObject *Sender);
+    void xClick(QObject *Sender);
+    void LosClick(QObject *Sender);
+
+    // Context menu (unit1Popup.cpp).
+    void AusschneidenClick(QObject *Sender);
+    void KopierenClick(QObject *Sender);
+    void EinfugenClick(QObject *Sender);
+    void Text8Click(QObject *Sender);
+    void Text9Click(QObject *Sender);
+    void Text10Click(QObject *Sender);
+    void Text11Click(QObject *Sender);
+    void Text12Click(QObject *Sender);
+    void Text15Click(QObject *Sender);
+    void Text20Click(QObject *Sender);
+    void Text25Click(QObject *Sender);
+    void Text30Click(QObject *Sender);
+    void MenuItem3Click(QObject *Sender);
+    void MenuItem4Click(QObject *Sender);
+    void MenuItem1Click(QObject *Sender);
+
+public:
+    // Opens a file into the editor (unit1Documents.cpp).
+    void LoadFileToMemo(const QString &FileName);
+    // Saves the editor's text to FileNameX; true when it was written (unit1Documents.cpp).
+    bool SaveMemoToFile();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // The command-line open: loads the file named by the first program argument, if any. It
     // runs first in FormCreate, before the fonts and the start state are applied.
     void openCommandLineFile();
+
+    // Signal connections of each group of handlers, made once by the constructor; each is
+    // defined beside its handlers.
+    void connectDocumentHandlers();
+    void connectPositionHandlers();
+    void connectSearchHandlers();
+    void connectReplaceHandlers();
+    void connectPopupHandlers();
+
+    void ZeileSpalte();
+    void SuchenX();
+    void SuchenErsetzen();
 
     QString FileNameX;                             // path the open document is saved to
     TSynEditMarkupHighlightAll *FMarkup = nullptr; // owned by SynEdit's markup manager
