@@ -34,12 +34,16 @@ LineSlicer::LineSlicer(syn::Document &document) : m_doc(document)
     m_doc.addListener(&LineSlicer::onChange, this);
 }
 
-LineSlicer::~LineSlicer() { m_doc.removeListener(&LineSlicer::onChange, this); }
+LineSlicer::~LineSlicer()
+{
+    m_doc.removeListener(&LineSlicer::onChange, this);
+}
 
 void LineSlicer::onChange(void *context, syn::Line first, syn::Line, syn::Line)
 {
-    auto &map = static_cast<LineSlicer *>(context)->m_checkpoints;
-    std::erase_if(map, [first](const auto &entry) { return entry.first >= first; });
+    auto *self = static_cast<LineSlicer *>(context);
+    ++self->m_version;
+    std::erase_if(self->m_checkpoints, [first](const auto &entry) { return entry.first >= first; });
 }
 
 void LineSlicer::copyBytes(syn::Pos from, syn::Pos to, std::string &out) const
@@ -55,22 +59,25 @@ void LineSlicer::copyBytes(syn::Pos from, syn::Pos to, std::string &out) const
     }
 }
 
-const std::vector<LineSlicer::Checkpoint> &LineSlicer::checkpoints(syn::Line line)
+const std::vector<LineSlicer::Checkpoint> &LineSlicer::checkpoints(syn::Line line, bool byColumn,
+                                                                   std::int64_t target)
 {
-    auto it = m_checkpoints.find(line);
-    if (it != m_checkpoints.end())
-        return it->second;
-    std::vector<Checkpoint> cps{{0, 0, 0}};
+    constexpr std::int64_t ChunkBytes = 64 * 1024;
+    LineCheckpoints &lc = m_checkpoints[line];
     const syn::Pos start = m_doc.lineStart(line);
     const std::int64_t length = m_doc.lineLength(line);
-    std::int64_t byte = 0, column = 0, next = CheckpointStep;
-    int parity = 0;
     std::string chunk;
-    while (byte < length) {
-        const std::int64_t chunkEnd = std::min(length, byte + 65536);
-        copyBytes(start + byte, start + std::min(length, chunkEnd + LookAhead), chunk);
+    while (!lc.complete) {
+        const Checkpoint last = lc.points.back();
+        if ((byColumn ? last.column : last.byte) > target)
+            break;
+        const std::int64_t chunkEnd = std::min(length, last.byte + ChunkBytes);
+        copyBytes(start + last.byte, start + std::min(length, chunkEnd + LookAhead), chunk);
+        std::int64_t byte = last.byte, column = last.column;
+        std::int64_t next = last.byte + CheckpointStep;
+        int parity = last.parity;
         std::size_t i = 0;
-        while (byte + std::int64_t(i) < chunkEnd) {
+        while (byte < chunkEnd) {
             const auto c = static_cast<unsigned char>(chunk[i]);
             if (c >= 0x20 && c < 0x80) { // the common case, kept short
                 ++column;
@@ -82,14 +89,19 @@ const std::vector<LineSlicer::Checkpoint> &LineSlicer::checkpoints(syn::Line lin
                 i += std::size_t(step(chunk, i, column, cp, cells));
                 column += cells;
             }
-            if (byte + std::int64_t(i) >= next) {
-                cps.push_back({byte + std::int64_t(i), column, parity});
-                next = byte + std::int64_t(i) + CheckpointStep;
+            byte = last.byte + std::int64_t(i);
+            if (byte >= next) {
+                lc.points.push_back({byte, column, parity});
+                next = byte + CheckpointStep;
             }
         }
-        byte += std::int64_t(i);
+        if (byte >= length) {
+            if (lc.points.back().byte < byte)
+                lc.points.push_back({byte, column, parity});
+            lc.complete = true;
+        }
     }
-    return m_checkpoints.emplace(line, std::move(cps)).first->second;
+    return lc.points;
 }
 
 LineSlicer::Checkpoint LineSlicer::startFor(syn::Line line, std::int64_t column, bool byColumn,
@@ -97,15 +109,13 @@ LineSlicer::Checkpoint LineSlicer::startFor(syn::Line line, std::int64_t column,
 {
     if (m_doc.lineLength(line) <= LongLine)
         return {0, 0, 0};
-    const auto &cps = checkpoints(line);
-    auto it = byColumn ? std::upper_bound(cps.begin(), cps.end(), column,
-                                          [](std::int64_t c, const Checkpoint &cp) {
-                                              return c < cp.column;
-                                          })
-                       : std::upper_bound(cps.begin(), cps.end(), byte,
-                                          [](std::int64_t b, const Checkpoint &cp) {
-                                              return b < cp.byte;
-                                          });
+    const auto &cps = checkpoints(line, byColumn, byColumn ? column : byte);
+    auto it =
+        byColumn
+            ? std::upper_bound(cps.begin(), cps.end(), column,
+                               [](std::int64_t c, const Checkpoint &cp) { return c < cp.column; })
+            : std::upper_bound(cps.begin(), cps.end(), byte,
+                               [](std::int64_t b, const Checkpoint &cp) { return b < cp.byte; });
     return *std::prev(it);
 }
 

@@ -24,10 +24,12 @@ struct Unit
 };
 
 // Lines up to LongLine bytes are walked from their start on every request. Longer lines get
-// checkpoints {byte, column, quote parity} every CheckpointStep bytes, built in one pass the
-// first time the line is asked for; a request then walks at most CheckpointStep bytes plus the
-// visible ones. Checkpoints of a line are dropped when the document reports a change at or
-// above it. Not thread-safe; the Document must outlive the slicer.
+// checkpoints {byte, column, quote parity} every CheckpointStep bytes, built lazily: a request
+// extends them (in one pass from the last one) only as far as the column or byte it asks for,
+// then walks at most CheckpointStep bytes plus the visible ones. So the first screen of a 50 MB
+// line costs one 64 KiB chunk, and its end one pass over the line, once. Checkpoints of a line
+// are dropped when the document reports a change at or above it. Not thread-safe; the Document
+// must outlive the slicer.
 class LineSlicer
 {
 public:
@@ -54,6 +56,9 @@ public:
     // Screen width of the line in cells.
     std::int64_t lineWidth(syn::Line line);
 
+    // Counts the document's changes: equal values mean the text has not changed in between.
+    std::uint64_t version() const { return m_version; }
+
 private:
     struct Checkpoint
     {
@@ -61,14 +66,21 @@ private:
         std::int64_t column;
         int parity; // single quotes before `byte`, mod 2
     };
-    const std::vector<Checkpoint> &checkpoints(syn::Line line);
+    struct LineCheckpoints
+    {
+        std::vector<Checkpoint> points{{0, 0, 0}};
+        bool complete = false; // the points reach the line's end
+    };
+    // Checkpoints of `line`, extended until one lies beyond `target` (a column or a byte).
+    const std::vector<Checkpoint> &checkpoints(syn::Line line, bool byColumn, std::int64_t target);
     Checkpoint startFor(syn::Line line, std::int64_t column, bool byColumn, std::int64_t byte);
     void copyBytes(syn::Pos from, syn::Pos to, std::string &out) const;
     static void onChange(void *context, syn::Line first, syn::Line removed, syn::Line inserted);
 
     syn::Document &m_doc;
-    std::unordered_map<syn::Line, std::vector<Checkpoint>> m_checkpoints;
+    std::unordered_map<syn::Line, LineCheckpoints> m_checkpoints;
     std::string m_buffer;
+    std::uint64_t m_version = 0;
 };
 
 } // namespace synview

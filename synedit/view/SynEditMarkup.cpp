@@ -16,7 +16,10 @@ constexpr std::array<unsigned char, 256> makeFold()
 }
 constexpr std::array<unsigned char, 256> kFold = makeFold();
 
-inline unsigned char fold(char c) { return kFold[static_cast<unsigned char>(c)]; }
+inline unsigned char fold(char c)
+{
+    return kFold[static_cast<unsigned char>(c)];
+}
 
 constexpr std::int64_t LongLine = 64 * 1024;
 constexpr std::int64_t LongLineLead = 4096;

@@ -8,9 +8,11 @@
 #include "TextPainter.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <cmath>
@@ -19,7 +21,10 @@ namespace {
 
 constexpr int TextMargin = 2; // pixels between the gutter and the first column
 
-bool before(syn::TextPoint a, syn::TextPoint b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
+bool before(syn::TextPoint a, syn::TextPoint b)
+{
+    return a.y < b.y || (a.y == b.y && a.x < b.x);
+}
 
 } // namespace
 
@@ -50,7 +55,7 @@ TSynEdit::TSynEdit(QWidget *parent)
     m_blinkTimer.setInterval(std::max(QApplication::cursorFlashTime() / 2, 100));
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
         m_caretVisible = !m_caretVisible;
-        viewport()->update();
+        updateCaret();
     });
     remeasure();
 }
@@ -61,8 +66,14 @@ TSynEdit::~TSynEdit()
     m_slicer.reset(); // unhooks from the document before the editor goes
 }
 
-syn::Editor &TSynEdit::editor() { return *m_editor; }
-const syn::Editor &TSynEdit::editor() const { return *m_editor; }
+syn::Editor &TSynEdit::editor()
+{
+    return *m_editor;
+}
+const syn::Editor &TSynEdit::editor() const
+{
+    return *m_editor;
+}
 
 // ---- Text ----
 
@@ -87,7 +98,10 @@ QStringList TSynEdit::lines() const
     return out;
 }
 
-int TSynEdit::lineCount() const { return int(m_editor->document().lineCount()); }
+int TSynEdit::lineCount() const
+{
+    return int(m_editor->document().lineCount());
+}
 
 QString TSynEdit::lineText(int index) const
 {
@@ -103,14 +117,38 @@ void TSynEdit::setText(std::string &&text)
 
 // ---- Caret and selection ----
 
-std::int64_t TSynEdit::caretX() const { return m_editor->caretX(); }
-std::int64_t TSynEdit::caretY() const { return m_editor->caretY(); }
-syn::TextPoint TSynEdit::caretXY() const { return m_editor->caretXY(); }
-void TSynEdit::setCaretX(std::int64_t x) { m_editor->setCaretX(x); }
-void TSynEdit::setCaretY(std::int64_t y) { m_editor->setCaretY(y); }
-void TSynEdit::setCaretXY(syn::TextPoint p) { m_editor->setCaretXY(p); }
-syn::TextPoint TSynEdit::blockBegin() const { return m_editor->blockBegin(); }
-syn::TextPoint TSynEdit::blockEnd() const { return m_editor->blockEnd(); }
+std::int64_t TSynEdit::caretX() const
+{
+    return m_editor->caretX();
+}
+std::int64_t TSynEdit::caretY() const
+{
+    return m_editor->caretY();
+}
+syn::TextPoint TSynEdit::caretXY() const
+{
+    return m_editor->caretXY();
+}
+void TSynEdit::setCaretX(std::int64_t x)
+{
+    m_editor->setCaretX(x);
+}
+void TSynEdit::setCaretY(std::int64_t y)
+{
+    m_editor->setCaretY(y);
+}
+void TSynEdit::setCaretXY(syn::TextPoint p)
+{
+    m_editor->setCaretXY(p);
+}
+syn::TextPoint TSynEdit::blockBegin() const
+{
+    return m_editor->blockBegin();
+}
+syn::TextPoint TSynEdit::blockEnd() const
+{
+    return m_editor->blockEnd();
+}
 
 void TSynEdit::setBlockBegin(syn::TextPoint p)
 {
@@ -121,14 +159,20 @@ void TSynEdit::setBlockBegin(syn::TextPoint p)
 void TSynEdit::setBlockEnd(syn::TextPoint p)
 {
     const syn::TextPoint caret = m_editor->caretXY();
-    const syn::TextPoint anchor =
-        m_editor->selAvail() && m_editor->blockBegin() == caret ? m_editor->blockEnd()
-                                                                : m_editor->blockBegin();
+    const syn::TextPoint anchor = m_editor->selAvail() && m_editor->blockBegin() == caret
+                                      ? m_editor->blockEnd()
+                                      : m_editor->blockBegin();
     m_editor->setBlock(anchor, p);
 }
 
-bool TSynEdit::selAvail() const { return m_editor->selAvail(); }
-QString TSynEdit::selText() const { return QString::fromStdString(m_editor->selText()); }
+bool TSynEdit::selAvail() const
+{
+    return m_editor->selAvail();
+}
+QString TSynEdit::selText() const
+{
+    return QString::fromStdString(m_editor->selText());
+}
 
 std::int64_t TSynEdit::searchReplace(const QString &search, const QString &replacement,
                                      std::uint32_t options)
@@ -142,15 +186,39 @@ void TSynEdit::markTextAsSaved()
     viewport()->update();
 }
 
-void TSynEdit::cutToClipboard() { m_editor->executeCommand(syn::Command::ecCut); }
-void TSynEdit::copyToClipboard() { m_editor->executeCommand(syn::Command::ecCopy); }
-void TSynEdit::pasteFromClipboard() { m_editor->executeCommand(syn::Command::ecPaste); }
+void TSynEdit::cutToClipboard()
+{
+    m_editor->executeCommand(syn::Command::ecCut);
+}
+void TSynEdit::copyToClipboard()
+{
+    m_editor->executeCommand(syn::Command::ecCopy);
+}
+void TSynEdit::pasteFromClipboard()
+{
+    m_editor->executeCommand(syn::Command::ecPaste);
+}
 
-TSynEditMarkupManager &TSynEdit::markupManager() { return m_markupManager; }
+TSynEditMarkupManager &TSynEdit::markupManager()
+{
+    return m_markupManager;
+}
+
+void TSynEdit::setPopupMenu(QMenu *menu)
+{
+    m_popupMenu = menu;
+}
+QMenu *TSynEdit::popupMenu() const
+{
+    return m_popupMenu;
+}
 
 // ---- Status ----
 
-void TSynEdit::beginUpdate() { ++m_updateLock; }
+void TSynEdit::beginUpdate()
+{
+    ++m_updateLock;
+}
 
 void TSynEdit::endUpdate()
 {
@@ -187,13 +255,19 @@ int TSynEdit::gutterWidth() const
     return synview::SynGutter::width(m_editor->document().lineCount(), m_charWidth);
 }
 
-int TSynEdit::lineHeight() const { return m_lineHeight; }
-qreal TSynEdit::charWidth() const { return m_charWidth; }
+int TSynEdit::lineHeight() const
+{
+    return m_lineHeight;
+}
+qreal TSynEdit::charWidth() const
+{
+    return m_charWidth;
+}
 
 QPoint TSynEdit::pixelOf(syn::TextPoint p) const
 {
-    const int x = gutterWidth() + TextMargin +
-                  int(std::lround((p.x - m_editor->leftChar()) * m_charWidth));
+    const int x =
+        gutterWidth() + TextMargin + int(std::lround((p.x - m_editor->leftChar()) * m_charWidth));
     return {x, int(p.y - m_editor->topLine()) * m_lineHeight};
 }
 
@@ -201,9 +275,10 @@ syn::TextPoint TSynEdit::pointAt(QPoint pos) const
 {
     const qreal cells = (pos.x() - gutterWidth() - TextMargin) / m_charWidth;
     const std::int64_t x = m_editor->leftChar() + std::max<std::int64_t>(0, std::lround(cells));
-    const std::int64_t row = pos.y() < 0 ? -1 - (-pos.y() - 1) / m_lineHeight : pos.y() / m_lineHeight;
-    const std::int64_t y = std::clamp<std::int64_t>(m_editor->topLine() + row, 1,
-                                                    m_editor->document().lineCount());
+    const std::int64_t row =
+        pos.y() < 0 ? -1 - (-pos.y() - 1) / m_lineHeight : pos.y() / m_lineHeight;
+    const std::int64_t y =
+        std::clamp<std::int64_t>(m_editor->topLine() + row, 1, m_editor->document().lineCount());
     return {x, y};
 }
 
@@ -263,12 +338,34 @@ void TSynEdit::paintEvent(QPaintEvent *)
     frame.textLeft = gutterWidth() + TextMargin;
     frame.area = viewport()->rect();
     frame.caretVisible = hasFocus() && m_caretVisible;
+    updateBracket();
+    frame.bracket = m_bracket;
     const syn::Line top = m_editor->topLine() - 1;
     const int rows = frame.area.height() / m_lineHeight + 1;
-    synview::SynGutter::paint(painter, m_editor->document(), frame.font, m_charWidth,
-                              m_lineHeight, frame.ascent, top, rows, frame.area.height());
+    synview::SynGutter::paint(painter, m_editor->document(), frame.font, m_charWidth, m_lineHeight,
+                              frame.ascent, top, rows, frame.area.height());
     painter.fillRect(QRect(gutterWidth(), 0, TextMargin, frame.area.height()), Qt::white);
     m_painter->paint(painter, *m_editor, *m_slicer, m_markupManager, frame);
+}
+
+// The bracket search reads up to its budget of text, so it runs only when the caret or the
+// text has changed since the last paint, not on every caret blink or scroll.
+void TSynEdit::updateBracket()
+{
+    const syn::TextPoint caret = m_editor->caretXY();
+    if (caret == m_bracketCaret && m_slicer->version() == m_bracketVersion)
+        return;
+    m_bracketCaret = caret;
+    m_bracketVersion = m_slicer->version();
+    const syn::Line line = caret.y - 1;
+    m_bracket =
+        syn::bracketHighlight(m_editor->document(), line, m_slicer->unitAt(line, caret.x - 1).byte);
+}
+
+void TSynEdit::updateCaret()
+{
+    const QPoint at = pixelOf(m_editor->caretXY());
+    viewport()->update(QRect(at.x() - 1, at.y(), int(std::ceil(m_charWidth)) + 2, m_lineHeight));
 }
 
 void TSynEdit::resizeEvent(QResizeEvent *event)
@@ -367,7 +464,8 @@ void TSynEdit::mousePressEvent(QMouseEvent *event)
     const qint64 time = qint64(event->timestamp());
     const bool near = (event->position().toPoint() - m_lastClickPos).manhattanLength() <=
                       QApplication::startDragDistance();
-    const bool again = near && time - m_lastClickTime <= QApplication::doubleClickInterval();
+    const bool again = near && time >= m_lastClickTime &&
+                       time - m_lastClickTime <= QApplication::doubleClickInterval();
     m_clickCount = again ? m_clickCount % 4 + 1 : 1;
     m_lastClickTime = time;
     m_lastClickPos = event->position().toPoint();
@@ -378,24 +476,26 @@ void TSynEdit::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || event->position().x() < gutterWidth())
         return;
-    // Some platforms send this instead of the second press, others after it.
+    // Qt sends this after the second press, with its timestamp: that press already counted.
+    // A double click that comes alone is the second click of its own sequence.
     const qint64 time = qint64(event->timestamp());
     if (time == m_lastClickTime && m_clickCount >= 2)
         return;
-    m_clickCount = time == m_lastClickTime ? 2 : m_clickCount % 4 + 1;
+    m_clickCount = 2;
     m_lastClickTime = time;
     m_lastClickPos = event->position().toPoint();
-    clickAt(event, std::max(m_clickCount, 2));
+    clickAt(event, 2);
 }
 
 void TSynEdit::clickAt(QMouseEvent *event, int count)
 {
     const QPoint pos = event->position().toPoint();
     const syn::TextPoint p = pointAt(pos);
-    const syn::TextPoint cell{m_editor->leftChar() + std::max<std::int64_t>(
-                                  0, std::int64_t(std::floor((pos.x() - gutterWidth() - TextMargin) /
-                                                             m_charWidth))),
-                              p.y};
+    const syn::TextPoint cell{
+        m_editor->leftChar() +
+            std::max<std::int64_t>(
+                0, std::int64_t(std::floor((pos.x() - gutterWidth() - TextMargin) / m_charWidth))),
+        p.y};
     m_selecting = m_dragPending = m_dragging = false;
     switch (count) {
     case 2:
@@ -449,7 +549,8 @@ void TSynEdit::mouseMoveEvent(QMouseEvent *event)
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const QPoint pos = event->position().toPoint();
-    if (m_dragPending && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+    if (m_dragPending &&
+        (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
         m_dragPending = false;
         m_dragging = true;
         viewport()->setCursor(Qt::DragMoveCursor);
@@ -460,6 +561,14 @@ void TSynEdit::mouseMoveEvent(QMouseEvent *event)
 
 void TSynEdit::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::RightButton) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, event->position().toPoint(),
+                               event->globalPosition().toPoint(), event->modifiers());
+        m_contextMenuFromRelease = true;
+        QCoreApplication::sendEvent(viewport(), &menu);
+        m_contextMenuFromRelease = false;
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const syn::TextPoint p = pointAt(event->position().toPoint());
@@ -512,6 +621,28 @@ void TSynEdit::dropSelection(syn::TextPoint at, bool copy)
     endUpdate();
 }
 
+// Platforms that ask for the menu on the press (X11) would open it before the release; those
+// requests are dropped and the release makes its own. Keyboard requests pass unchanged.
+bool TSynEdit::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu && !m_contextMenuFromRelease &&
+        static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TSynEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_popupMenu) {
+        event->ignore();
+        return;
+    }
+    m_popupMenu->popup(event->globalPos());
+    event->accept();
+}
+
 void TSynEdit::wheelEvent(QWheelEvent *event)
 {
     // Ctrl changes nothing here: the wheel never zooms.
@@ -520,6 +651,7 @@ void TSynEdit::wheelEvent(QWheelEvent *event)
     if (delta.y() != 0)
         m_editor->setTopLine(m_editor->topLine() - delta.y() * lines / 120);
     if (delta.x() != 0)
-        m_editor->setLeftChar(std::max<std::int64_t>(1, m_editor->leftChar() - delta.x() * lines / 120));
+        m_editor->setLeftChar(
+            std::max<std::int64_t>(1, m_editor->leftChar() - delta.x() * lines / 120));
     event->accept();
 }

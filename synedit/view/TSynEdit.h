@@ -2,17 +2,21 @@
 // model commands.
 #pragma once
 
+#include "BracketMatch.h"
 #include "Editor.h"
 #include "SynEditMarkup.h"
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QKeyEvent;
+class QMenu;
 namespace synview {
 class LineSlicer;
 class TextPainter;
@@ -32,6 +36,10 @@ class SynGutter;
 //    takes the key calls event->accept(); the editor then leaves it alone (the event arrives
 //    ignored). Connect directly (the default within one thread).
 //  - dblClick(): after a double click has selected the word under the pointer.
+// Context menu: opens when the right button is released, in the text or the gutter, on every
+// platform (the press does nothing, so caret and selection stay). The request goes the usual
+// Qt way: contextMenuPolicy CustomContextMenu sends customContextMenuRequested with a viewport
+// position; otherwise setPopupMenu's menu opens at the pointer. The Menu key works the same.
 // Clipboard: cut, copy and paste (also through their keys) use the system clipboard; a column
 // block carries the extra format ColumnMimeType so that it pastes back as a block. The X11
 // primary selection offers the selected text whenever there is a selection; the text is only
@@ -79,6 +87,10 @@ public:
 
     TSynEditMarkupManager &markupManager();
 
+    // The menu opened by the right button (not owned; nothing when null).
+    void setPopupMenu(QMenu *menu);
+    QMenu *popupMenu() const;
+
     // Paint lock: status changes are collected until the outermost endUpdate.
     void beginUpdate();
     void endUpdate();
@@ -105,6 +117,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -121,12 +135,21 @@ private:
     bool insideSelection(syn::TextPoint p) const;
     void offerPrimarySelection();
     void restartCaretBlink();
+    void updateCaret();
+    void updateBracket();
 
     std::unique_ptr<syn::Editor> m_editor;
     std::unique_ptr<synview::LineSlicer> m_slicer;
     std::unique_ptr<synview::TextPainter> m_painter;
     std::unique_ptr<synview::SynGutter> m_gutter;
     TSynEditMarkupManager m_markupManager;
+    QPointer<QMenu> m_popupMenu;
+    bool m_contextMenuFromRelease = false;
+
+    // The highlighted bracket pair, found again when the caret or the text changed.
+    std::optional<syn::BracketPair> m_bracket;
+    syn::TextPoint m_bracketCaret{0, 0};
+    std::uint64_t m_bracketVersion = ~std::uint64_t(0);
 
     qreal m_charWidth = 8;
     int m_lineHeight = 16;

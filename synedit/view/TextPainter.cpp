@@ -1,8 +1,6 @@
 // Row painting: one pass over the visible characters of each visible line.
 #include "TextPainter.h"
 
-#include "BracketMatch.h"
-
 #include <QPainter>
 #include <cmath>
 
@@ -12,7 +10,10 @@ namespace {
 const SynMarkupInfo kCurrentLine{TextPainter::CurrentLineColor, QColor(), false, 0, 0, 0};
 const SynMarkupInfo kBracket{TextPainter::BracketMatchColor, QColor(), true, 0, 0, 0};
 
-bool isAsciiGlyph(const Unit &u) { return u.codePoint > 0x20 && u.codePoint < 0x7F; }
+bool isAsciiGlyph(const Unit &u)
+{
+    return u.codePoint > 0x20 && u.codePoint < 0x7F;
+}
 
 } // namespace
 
@@ -37,15 +38,13 @@ void TextPainter::paint(QPainter &painter, const syn::Editor &editor, LineSlicer
 {
     const syn::Document &doc = editor.document();
     m_firstColumn = editor.leftChar() - 1;
-    m_columns = std::int64_t(std::ceil((frame.area.right() + 1 - frame.textLeft) /
-                                       frame.charWidth)) + 1;
+    m_columns =
+        std::int64_t(std::ceil((frame.area.right() + 1 - frame.textLeft) / frame.charWidth)) + 1;
     const syn::Line caretLine = editor.caretY() - 1;
-    const std::int64_t caretByte = slicer.unitAt(caretLine, editor.caretX() - 1).byte;
-    m_bracket = syn::bracketHighlight(doc, caretLine, caretByte);
 
     painter.save();
-    painter.setClipRect(QRect(frame.textLeft, 0, frame.area.width() - frame.textLeft,
-                              frame.area.height()));
+    painter.setClipRect(
+        QRect(frame.textLeft, 0, frame.area.width() - frame.textLeft, frame.area.height()));
     const syn::Line top = editor.topLine() - 1;
     for (int y = 0; y < frame.area.height(); y += frame.lineHeight) {
         const syn::Line line = top + y / frame.lineHeight;
@@ -88,8 +87,7 @@ void TextPainter::applyMarkup(const SynMarkupInfo &info, std::size_t unit)
     }
 }
 
-void TextPainter::markColumns(const QColor &color, int priority, std::int64_t from,
-                              std::int64_t to)
+void TextPainter::markColumns(const QColor &color, int priority, std::int64_t from, std::int64_t to)
 {
     from = std::max(from - m_firstColumn, std::int64_t(0));
     to = std::min(to - m_firstColumn, m_columns);
@@ -134,9 +132,9 @@ void TextPainter::paintRow(QPainter &painter, const syn::Editor &editor, LineSli
                 if (b > fromByte && a < toByte)
                     markBytes(markup->markupInfo(), a, b);
         }
-        if (m_bracket) {
+        if (frame.bracket) {
             const syn::Pos start = doc.lineStart(line);
-            for (const syn::Pos p : {m_bracket->bracket, m_bracket->partner})
+            for (const syn::Pos p : {frame.bracket->bracket, frame.bracket->partner})
                 if (p >= start + fromByte && p < start + toByte)
                     markBytes(kBracket, p - start, p - start + 1);
         }
@@ -175,10 +173,11 @@ void TextPainter::paintRow(QPainter &painter, const syn::Editor &editor, LineSli
     // Backgrounds in runs of equal colour.
     for (std::int64_t c = 0; c < m_columns;) {
         std::int64_t d = c + 1;
-        while (d < m_columns && m_cells[std::size_t(d)].background == m_cells[std::size_t(c)].background)
+        while (d < m_columns &&
+               m_cells[std::size_t(d)].background == m_cells[std::size_t(c)].background)
             ++d;
-        painter.fillRect(QRectF(frame.textLeft + c * frame.charWidth, y,
-                                (d - c) * frame.charWidth, frame.lineHeight),
+        painter.fillRect(QRectF(frame.textLeft + c * frame.charWidth, y, (d - c) * frame.charWidth,
+                                frame.lineHeight),
                          m_cells[std::size_t(c)].background);
         c = d;
     }

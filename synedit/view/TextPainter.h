@@ -24,9 +24,10 @@ struct PaintFrame
     qreal charWidth = 8;
     int lineHeight = 16;
     int ascent = 12;
-    int textLeft = 0;     // x of the first visible column
-    QRect area;           // the viewport, text and gutter
+    int textLeft = 0; // x of the first visible column
+    QRect area;       // the viewport, text and gutter
     bool caretVisible = false;
+    std::optional<syn::BracketPair> bracket; // the pair to highlight, found by the widget
 };
 
 class TextPainter
@@ -69,7 +70,6 @@ private:
 
     std::int64_t m_firstColumn = 0;
     std::int64_t m_columns = 0;
-    std::optional<syn::BracketPair> m_bracket;
     std::vector<Unit> m_units;
     std::vector<Cell> m_cells;
     std::vector<Style> m_styles;

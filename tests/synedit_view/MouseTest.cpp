@@ -1,0 +1,223 @@
+// Mouse gestures: clicks, Shift, double, triple and quadruple clicks, dragging the selection,
+// the right button's context menu, the gutter, and the wheel.
+#include "EditorFixture.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+namespace {
+
+using MouseTest = EditorFixture;
+
+const QStringList kText = {
+    "  ist ein TextEditor für z.B. html, php, css Code",
+    "   Klick Links oder rechts neben der Klammer -> ( Schön )",
+    "",
+    "dritte Zeile",
+};
+
+TEST_F(MouseTest, ClickPlacesTheCaretShiftExtendsAltDoesNothing)
+{
+    setText(kText, {1, 1});
+    QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, centre(5, 2) - QPoint(3, 0));
+    EXPECT_EQ(ed->caretXY(), (syn::TextPoint{5, 2}));
+    EXPECT_FALSE(ed->selAvail());
+
+    QTest::mouseClick(ed->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      cell(10, 4).topLeft() + QPoint(1, 2));
+    EXPECT_EQ(ed->blockBegin(), (syn::TextPoint{5, 2}));
+    EXPECT_EQ(ed->blockEnd(), (syn::TextPoint{10, 4}));
+
+    QTest::mouseClick(ed->viewport(), Qt::LeftButton, Qt::AltModifier, centre(3, 1));
+    EXPECT_EQ(ed->blockEnd(), (syn::TextPoint{10, 4}));
+    EXPECT_TRUE(ed->selAvail());
+
+    // Past the end of a line the caret stands in empty space.
+    QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, cell(30, 3).topLeft() + QPoint(1, 2));
+    EXPECT_EQ(ed->caretXY(), (syn::TextPoint{30, 3}));
+}
+
+TEST_F(MouseTest, DragSelectsFromThePressToThePointer)
+{
+    setText(kText, {1, 1});
+    QTest::mousePress(ed->viewport(), Qt::LeftButton, {}, cell(4, 1).topLeft() + QPoint(1, 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(cell(7, 2).topLeft() + QPoint(1, 2)),
+                     ed->viewport()->mapToGlobal(QPointF(cell(7, 2).topLeft())), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(ed->viewport(), &move);
+    QTest::mouseRelease(ed->viewport(), Qt::LeftButton, {}, cell(7, 2).topLeft() + QPoint(1, 2));
+    EXPECT_EQ(ed->blockBegin(), (syn::TextPoint{4, 1}));
+    EXPECT_EQ(ed->blockEnd(), (syn::TextPoint{7, 2}));
+}
+
+TEST_F(MouseTest, DoubleClickSelectsAWordByTheWordRuleThenReportsIt)
+{
+    struct Case
+    {
+        syn::TextPoint at;
+        const char *word;
+    };
+    const int schoen = int(kText[1].indexOf(QStringLiteral("Schön"))) + 1;
+    const Case cases[] = {
+        {{schoen, 2}, "Schön"}, {{schoen + 3, 2}, "Schön"}, {{26, 1}, "z"},
+        {{28, 1}, "B"},         {{22, 1}, "für"},           {{7, 1}, "ein"},
+    };
+    QSignalSpy dbl(ed.get(), &TSynEdit::dblClick);
+    for (const Case &c : cases) {
+        setText(kText, {1, 4});
+        QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, centre(c.at.x, c.at.y));
+        EXPECT_EQ(ed->selText().toStdString(), c.word) << c.at.x;
+    }
+    EXPECT_EQ(dbl.count(), int(std::size(cases)));
+}
+
+// Clicks in quick succession, with the timestamps a platform would give them.
+void clickSeries(QWidget *viewport, QPoint at, int clicks, int gapMs)
+{
+    static ulong time = 1u << 30; // after any timestamp QTest has used
+    for (int i = 0; i < clicks; ++i) {
+        time += ulong(gapMs);
+        const QPointF global = viewport->mapToGlobal(QPointF(at));
+        for (const QEvent::Type type :
+             {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            if (type == QEvent::MouseButtonDblClick && i != 1)
+                continue;
+            QMouseEvent e(type, QPointF(at), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+            e.setTimestamp(time);
+            QCoreApplication::sendEvent(viewport, &e);
+        }
+    }
+    time += 10000;
+}
+
+TEST_F(MouseTest, TripleClickSelectsTheLineQuadrupleTheParagraph)
+{
+    struct Case
+    {
+        int clicks;
+        int gapMs;
+        QString selected;
+    };
+    const Case cases[] = {
+        {2, 50, "Links"},
+        {3, 50, kText[1] + "\n"},
+        {4, 50, kText[0] + "\n" + kText[1] + "\n"},
+        {3, QApplication::doubleClickInterval() + 50, ""}, // too slow: single clicks
+    };
+    for (const Case &c : cases) {
+        setText(kText, {1, 4});
+        clickSeries(ed->viewport(), centre(12, 2), c.clicks, c.gapMs);
+        EXPECT_EQ(ed->selText(), c.selected) << c.clicks;
+    }
+}
+
+TEST_F(MouseTest, DraggingTheSelectionMovesItCtrlCopiesOntoItselfNothing)
+{
+    struct Case
+    {
+        syn::TextPoint dropAt;
+        Qt::KeyboardModifiers mods;
+        const char *result;
+    };
+    const Case cases[] = {
+        {{8, 1}, Qt::NoModifier, "abcd XYefg"},        // moved right, behind the removed text
+        {{1, 1}, Qt::NoModifier, "XYabcd efg"},        // moved left
+        {{8, 1}, Qt::ControlModifier, "abXYcd XYefg"}, // copied
+        {{4, 1}, Qt::NoModifier, "abXYcd efg"},        // onto itself
+    };
+    for (const Case &c : cases) {
+        setText({"abXYcd efg"}, {1, 1});
+        ed->setBlockBegin({3, 1});
+        ed->setBlockEnd({5, 1});
+        QTest::mousePress(ed->viewport(), Qt::LeftButton, {}, centre(3, 1));
+        const QPoint drop = cell(c.dropAt.x, c.dropAt.y).topLeft() + QPoint(1, 2);
+        QMouseEvent move(QEvent::MouseMove, QPointF(drop),
+                         ed->viewport()->mapToGlobal(QPointF(drop)), Qt::NoButton, Qt::LeftButton,
+                         c.mods);
+        QCoreApplication::sendEvent(ed->viewport(), &move);
+        QTest::mouseRelease(ed->viewport(), Qt::LeftButton, c.mods, drop);
+        EXPECT_EQ(ed->lineText(0).toStdString(), c.result) << c.dropAt.x;
+        EXPECT_EQ(ed->selText(), "XY");
+    }
+
+    // The move is one undo step.
+    setText({"abXYcd efg"}, {1, 1});
+    ed->setBlockBegin({3, 1});
+    ed->setBlockEnd({5, 1});
+    QTest::mousePress(ed->viewport(), Qt::LeftButton, {}, centre(3, 1));
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre(10, 1)),
+                     ed->viewport()->mapToGlobal(QPointF(centre(10, 1))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(ed->viewport(), &move);
+    QTest::mouseRelease(ed->viewport(), Qt::LeftButton, {}, cell(10, 1).topLeft() + QPoint(1, 2));
+    ed->editor().executeCommand(syn::Command::ecUndo);
+    EXPECT_EQ(ed->lineText(0), "abXYcd efg");
+}
+
+TEST_F(MouseTest, RightButtonAsksForTheMenuOnReleaseAndMovesNothing)
+{
+    for (const bool inGutter : {false, true}) {
+        setText(kText, {1, 1});
+        ed->setBlockBegin({3, 1});
+        ed->setBlockEnd({9, 2});
+        ed->setContextMenuPolicy(Qt::CustomContextMenu);
+        QSignalSpy requests(ed.get(), &TSynEdit::customContextMenuRequested);
+        const QPoint at = inGutter ? QPoint(2, ed->lineHeight() * 3 + 2) : centre(20, 4);
+        QTest::mousePress(ed->viewport(), Qt::RightButton, {}, at);
+        // X11 asks for the menu on the press; the editor waits for the release.
+        QContextMenuEvent early(QContextMenuEvent::Mouse, at, ed->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(ed->viewport(), &early);
+        EXPECT_EQ(requests.count(), 0) << inGutter;
+        QTest::mouseRelease(ed->viewport(), Qt::RightButton, {}, at);
+        ASSERT_EQ(requests.count(), 1) << inGutter;
+        EXPECT_EQ(requests.at(0).at(0).toPoint(), at);
+        EXPECT_EQ(ed->blockBegin(), (syn::TextPoint{3, 1}));
+        EXPECT_EQ(ed->blockEnd(), (syn::TextPoint{9, 2}));
+        EXPECT_EQ(ed->caretXY(), (syn::TextPoint{9, 2}));
+    }
+
+    // Without a custom handler, the menu given to the editor pops up at the pointer.
+    ed->setContextMenuPolicy(Qt::DefaultContextMenu);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Kopieren"));
+    ed->setPopupMenu(&menu);
+    QTest::mouseClick(ed->viewport(), Qt::RightButton, {}, centre(5, 1));
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+}
+
+TEST_F(MouseTest, LeftButtonInTheGutterDoesNothing)
+{
+    setText(kText, {4, 2});
+    QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, QPoint(2, ed->lineHeight() * 3 + 2));
+    EXPECT_EQ(ed->caretXY(), (syn::TextPoint{4, 2}));
+    EXPECT_FALSE(ed->selAvail());
+}
+
+TEST_F(MouseTest, WheelScrollsVerticallyTiltHorizontallyCtrlDoesNotZoom)
+{
+    setText(QStringList(500, QString(400, 'w')), {1, 1});
+    const int pixelSize = ed->font().pixelSize();
+    auto wheel = [this](QPoint delta, Qt::KeyboardModifiers mods) {
+        const QPointF at = centre(5, 5);
+        QWheelEvent e(at, ed->viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(ed->viewport(), &e);
+    };
+    const int step = QApplication::wheelScrollLines();
+    wheel({0, -120}, Qt::NoModifier);
+    EXPECT_EQ(ed->editor().topLine(), 1 + step);
+    wheel({0, -120}, Qt::ControlModifier);
+    EXPECT_EQ(ed->editor().topLine(), 1 + 2 * step);
+    EXPECT_EQ(ed->font().pixelSize(), pixelSize);
+    wheel({-120, 0}, Qt::NoModifier);
+    EXPECT_EQ(ed->editor().leftChar(), 1 + step);
+    EXPECT_EQ(ed->caretXY(), (syn::TextPoint{1, 1}));
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// What the editor draws: token colours, current line, selection, bracket pair, search marks,
+// the gutter's numbers and change bars, and the caret.
+#include "EditorFixture.h"
+#include "SynGutter.h"
+
+#include <QKeyEvent>
+#include <algorithm>
+
+namespace {
+
+constexpr QRgb White = 0xFFFFFF;
+constexpr QRgb CurrentLine = 0xDBDBDB;
+constexpr QRgb Selected = 0x93C9FF;
+constexpr QRgb BracketBack = 0xFFAC84;
+constexpr QRgb MatchBack = 0xFF8A8A;
+constexpr QRgb IdentifierInk = 0x1E1E1E;
+constexpr QRgb NumberInk = 0x00008C;
+constexpr QRgb StringSymbolInk = 0x950000;
+
+using PaintTest = EditorFixture;
+
+TEST_F(PaintTest, TokensAreDrawnInTheColoursOfTheirKind)
+{
+    struct Case
+    {
+        const char *line;
+        int column;
+        QRgb ink;
+    };
+    const Case cases[] = {
+        {"für", 1, IdentifierInk},     {"für", 2, StringSymbolInk},   {"für", 3, IdentifierInk},
+        {"'abc'", 1, StringSymbolInk}, {"'abc'", 3, StringSymbolInk}, {"12.5", 1, NumberInk},
+        {"12.5", 4, NumberInk},        {"$FF", 1, NumberInk},         {"$FF", 3, NumberInk},
+        {"// x", 2, StringSymbolInk},  {"-- x", 1, StringSymbolInk},  {"'open", 5, StringSymbolInk},
+        {"#13x", 2, StringSymbolInk},  {"x#1", 1, IdentifierInk},     {"Schön", 4, StringSymbolInk},
+    };
+    QStringList lines;
+    for (const Case &c : cases)
+        lines << QString::fromUtf8(c.line);
+    lines << QString(); // the caret's line
+    setText(lines, {1, int(lines.size())});
+    const QImage image = shot();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QRect r = cell(cases[i].column, i + 1);
+        EXPECT_EQ(background(image, r), White) << cases[i].line;
+        EXPECT_EQ(ink(image, r), std::vector<QRgb>{cases[i].ink})
+            << cases[i].line << " column " << cases[i].column;
+    }
+}
+
+TEST_F(PaintTest, CurrentLineIsGreyAndTheSelectionKeepsTokenColoursOverEverything)
+{
+    setText({"für man", "man für", "x"}, {1, 1});
+    auto *markup = new TSynEditMarkupHighlightAll(ed.get());
+    markup->markupInfo().background = QColor(0xFF, 0x8A, 0x8A);
+    ed->markupManager().addMarkup(markup);
+    markup->setSearchString("man");
+    ed->setBlockBegin({2, 2});
+    ed->setBlockEnd({6, 2}); // "an f": inside the match and beyond it
+    ed->clearFocus();
+    const QImage image = shot();
+
+    EXPECT_EQ(background(image, cell(1, 3)), White);
+    EXPECT_EQ(background(image, cell(30, 2)), CurrentLine); // the whole caret line
+    EXPECT_EQ(background(image, cell(1, 2)), MatchBack);    // match on the current line
+    EXPECT_EQ(background(image, cell(5, 1)), MatchBack);
+    for (int x = 2; x <= 5; ++x)
+        EXPECT_EQ(background(image, cell(x, 2)), Selected) << x;
+    EXPECT_EQ(ink(image, cell(5, 2)), std::vector<QRgb>{IdentifierInk}); // "f" stays
+    EXPECT_EQ(ink(image, cell(2, 2)), std::vector<QRgb>{IdentifierInk});
+    EXPECT_EQ(background(image, cell(6, 2)), CurrentLine);
+}
+
+TEST_F(PaintTest, HighlightAllMarksNonOverlappingCaseInsensitiveAsciiMatches)
+{
+    struct Case
+    {
+        const char *line;
+        const char *search;
+        const char *marked; // 'x' under every marked column
+    };
+    const Case cases[] = {
+        {"aaaaa", "aa", "xxxx "},
+        {"Man MAN man", "mAn", "xxx xxx xxx"},
+        {"Äpfel äpfel", "äpfel", "      xxxxx"}, // only ASCII letters ignore case
+        {"abc", "", "   "},
+        {"ab ab", "abc", "     "},
+    };
+    auto *markup = new TSynEditMarkupHighlightAll(ed.get());
+    markup->markupInfo().background = QColor(0xFF, 0x8A, 0x8A);
+    ed->markupManager().addMarkup(markup);
+    for (const Case &c : cases) {
+        setText({QString::fromUtf8(c.line), ""}, {1, 2});
+        markup->setSearchString(c.search);
+        const QImage image = shot();
+        const QString line = QString::fromUtf8(c.line);
+        for (int x = 1; x <= line.size(); ++x)
+            EXPECT_EQ(background(image, cell(x, 1)), c.marked[x - 1] == 'x' ? MatchBack : White)
+                << c.line << " / " << c.search << " column " << x;
+    }
+}
+
+TEST_F(PaintTest, MatchesAreFoundAgainAfterScrollingAndEditing)
+{
+    QStringList lines(300, QStringLiteral("nichts"));
+    lines[250] = QStringLiteral("ein div hier");
+    setText(lines, {1, 1});
+    auto *markup = new TSynEditMarkupHighlightAll(ed.get());
+    markup->markupInfo().background = QColor(0xFF, 0x8A, 0x8A);
+    ed->markupManager().addMarkup(markup);
+    markup->setSearchString("div");
+    ed->editor().setTopLine(245);
+    EXPECT_EQ(background(shot(), cell(5, 251)), MatchBack);
+
+    ed->setCaretXY({1, 250});
+    ed->editor().typeText("div");
+    ed->clearFocus();
+    EXPECT_EQ(background(shot(), cell(1, 250)), MatchBack);
+}
+
+TEST_F(PaintTest, BracketPairNextToTheCaretIsBoldOnOrange)
+{
+    const QString line =
+        QStringLiteral("   Klick Links oder rechts neben der Klammer -> ( Schön )");
+    const int open = int(line.indexOf('(')) + 1, close = int(line.indexOf(')')) + 1;
+    struct Case
+    {
+        QString text;
+        int caret;
+        int first, second; // highlighted columns, 0 for none
+    };
+    const Case cases[] = {
+        {line, open, open, close},      // caret before "("
+        {line, open + 1, open, close},  // caret after "("
+        {line, close + 1, open, close}, // caret after ")"
+        {line, open + 3, 0, 0},         // inside the word
+        {"x ( y", 4, 0, 0},             // no partner
+        {"'a(b' )", 4, 0, 0},           // "(" in a string, ")" outside
+        {"(a) 'q'", 5, 5, 7},           // left of the caret is a blank: the quote right of it
+        {"[()]", 2, 1, 4},              // left of the caret first
+    };
+    for (const Case &c : cases) {
+        setText({c.text, "z"}, {c.caret, 1});
+        const QImage image = shot();
+        for (int x = 1; x <= c.text.size(); ++x) {
+            const bool lit = x == c.first || x == c.second;
+            EXPECT_EQ(background(image, cell(x, 1)), lit ? BracketBack : CurrentLine)
+                << c.text.toStdString() << " caret " << c.caret << " column " << x;
+        }
+    }
+
+    // Bold: the highlighted bracket has more ink than the same bracket unlit.
+    setText({"( )", "z"}, {2, 1});
+    const int lit = histogram(shot(), cell(1, 1))[0x950000];
+    setText({"( )", "z"}, {1, 2});
+    const int plain = histogram(shot(), cell(1, 1))[0x950000];
+    EXPECT_GT(lit, plain);
+}
+
+TEST_F(PaintTest, GutterWidthFollowsTheDigitsOfTheLineCountAndTheFont)
+{
+    auto numbersWidth = [this](int digits) {
+        return int(std::lround(digits * ed->charWidth())) + 1;
+    };
+    struct Case
+    {
+        int lines;
+        int digits;
+    };
+    for (const Case c : {Case{1, 2}, Case{99, 2}, Case{100, 3}, Case{12345, 5}}) {
+        setText(QStringList(c.lines, "a"));
+        EXPECT_EQ(ed->gutterWidth(), numbersWidth(c.digits) + 4) << c.lines;
+    }
+
+    // Adding the 100th line widens the numbers by one digit.
+    setText(QStringList(99, "a"), {1, 99});
+    const int before = ed->gutterWidth();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QCoreApplication::sendEvent(ed.get(), &enter);
+    EXPECT_EQ(ed->lineCount(), 100);
+    EXPECT_EQ(ed->gutterWidth() - before, numbersWidth(3) - numbersWidth(2));
+
+    // At 30 points with 120 lines: three digits of the larger font.
+    setText(QStringList(120, "a"), {3, 7});
+    QFont big = ed->font();
+    big.setPointSize(30);
+    ed->setFont(big);
+    const qreal wide = QFontMetricsF(big).horizontalAdvance('M');
+    EXPECT_EQ(ed->charWidth(), wide);
+    EXPECT_EQ(ed->gutterWidth(), int(std::lround(3 * wide)) + 1 + 4);
+    EXPECT_EQ(ed->caretXY(), (syn::TextPoint{3, 7}));
+}
+
+TEST_F(PaintTest, GutterShowsGreyNumbersAndChangeBarsThatTurnGreenWhenSaved)
+{
+    setText({"eins", "zwei", "drei"}, {5, 2});
+    auto barColour = [this](int line) {
+        const int x = synview::SynGutter::lineNumberWidth(ed->lineCount(), ed->charWidth());
+        const QRect bar(x, (line - 1) * ed->lineHeight(), 4, ed->lineHeight());
+        return background(shot(), bar);
+    };
+    auto numbersInk = [this](int line) {
+        const int w = synview::SynGutter::lineNumberWidth(ed->lineCount(), ed->charWidth());
+        return ink(shot(), QRect(0, (line - 1) * ed->lineHeight(), w, ed->lineHeight()));
+    };
+    EXPECT_EQ(numbersInk(1), std::vector<QRgb>{0xC8C8C8});
+    EXPECT_EQ(barColour(2), White); // loading marks nothing
+
+    ed->editor().typeText("!");
+    EXPECT_EQ(barColour(1), White);
+    EXPECT_EQ(barColour(2), 0x970000u);
+    EXPECT_EQ(background(shot(), cell(1, 2)), CurrentLine);
+
+    ed->markTextAsSaved();
+    EXPECT_EQ(barColour(2), 0x11FF11u);
+    EXPECT_EQ(barColour(3), White);
+
+    ed->setCaretXY({1, 3});
+    ed->editor().typeText("x");
+    EXPECT_EQ(barColour(2), 0x11FF11u);
+    EXPECT_EQ(barColour(3), 0x970000u);
+    // No current-line marking in the gutter.
+    const int w = synview::SynGutter::lineNumberWidth(ed->lineCount(), ed->charWidth());
+    EXPECT_EQ(background(shot(), QRect(0, 2 * ed->lineHeight(), w, ed->lineHeight())), White);
+}
+
+TEST_F(PaintTest, CaretIsALineInInsertModeAndABlockInOverwriteMode)
+{
+    setText({"abc", ""}, {2, 2});
+    ed->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ed->hasFocus(); }));
+    const QRect c = cell(2, 2);
+    ed->setCaretXY({2, 2}); // restarts the blink: the caret shows now
+    QImage image = shot();
+    const auto line = histogram(image, QRect(c.left() - 1, c.top(), 3, c.height()));
+    EXPECT_GE(line.count(0) ? line.at(0) : 0, c.height()); // a black line at the cell's left
+    EXPECT_EQ(background(image, c.adjusted(3, 0, 0, 0)), CurrentLine);
+
+    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QCoreApplication::sendEvent(ed.get(), &insert);
+    ASSERT_FALSE(ed->editor().insertMode());
+    image = shot();
+    EXPECT_EQ(background(image, c), 0xFFFFFF & ~CurrentLine); // the cell inverted
+}
+
+TEST_F(PaintTest, MarginLineAfterColumn200IsWhite)
+{
+    setText({QString(250, 'a'), QString()}, {1, 2});
+    ed->editor().setLeftChar(180);
+    const QImage image = shot();
+    const int x = ed->pixelOf({201, 1}).x();
+    // Unseen on white; on the grey caret line the white stroke stands between two grey cells.
+    EXPECT_EQ(background(image, QRect(x, 0, 1, ed->lineHeight())), White);
+    EXPECT_EQ(background(image, QRect(x, ed->lineHeight(), 1, ed->lineHeight())), White);
+    EXPECT_EQ(background(image, QRect(x + 2, ed->lineHeight(), 1, ed->lineHeight())), CurrentLine);
+    EXPECT_EQ(background(image, QRect(x - 2, ed->lineHeight(), 1, ed->lineHeight())), CurrentLine);
+}
+
+TEST_F(PaintTest, LongLineIsColouredFromTheMiddleAsFromItsStart)
+{
+    // Far beyond the slicer's checkpoints: quotes before the visible part decide strings.
+    QString line = QStringLiteral("x = 'a'; ").repeated(20000);
+    const int at = int(line.size());
+    line += QStringLiteral("für 12.5 'str' ü");
+    line += QString(5000, 'y');
+    setText({line, ""}, {1, 2});
+    ed->editor().setLeftChar(at - 5);
+    const QImage image = shot();
+    const QRgb expected[] = {IdentifierInk, StringSymbolInk, IdentifierInk, 0, NumberInk,
+                             NumberInk,     NumberInk,       NumberInk,     0, StringSymbolInk};
+    for (int i = 0; i < int(std::size(expected)); ++i) {
+        const auto colours = ink(image, cell(at + 1 + i, 1));
+        if (expected[i] == 0)
+            EXPECT_TRUE(colours.empty()) << i;
+        else
+            EXPECT_EQ(colours, std::vector<QRgb>{expected[i]}) << i;
+    }
+}
+
+} // namespace
