@@ -38,10 +38,14 @@ void lineBreak(Editor::Impl &d, bool moveCaret)
     d.deleteSelection();
     const Point p = d.sel.caret;
     const std::string s = d.line(p.line);
-    // Auto-indent: the new line starts at the indentation of this one, written as spaces,
-    // but never right of where the line was broken.
-    const std::int64_t indent = moveCaret ? std::min(indentWidth(s), p.column) : 0;
     const std::int64_t w = lineWidth(s);
+    // Auto-indent: the new line starts at the indentation of this one, written as spaces,
+    // but never right of where the line was broken. A line of blanks only is indented as far
+    // as the blanks held behind it.
+    std::int64_t indent = indentWidth(s);
+    if (indent == w && d.heldLine == p.line)
+        indent = std::max(indent, d.heldColumn);
+    indent = moveCaret ? std::min(indent, p.column) : 0;
     const Pos at = d.doc.lineStart(p.line) +
                    (p.column >= w ? static_cast<Pos>(s.size()) : insertByte(s, p.column));
     std::string text = "\n";
@@ -49,6 +53,8 @@ void lineBreak(Editor::Impl &d, bool moveCaret)
     d.doc.insert(at, text);
     const Point caret = moveCaret ? Point{p.line + 1, indent} : p;
     d.sel = {caret, caret, d.defaultMode};
+    if (indent > 0)
+        d.holdBlanks(caret.line, indent); // the new line's blanks are trimmed at once
 }
 
 // Joins line y + 1 to line y, first filling the gap up to `column` with spaces.
@@ -219,9 +225,8 @@ std::int64_t tabTarget(const Editor::Impl &d, Point p)
             b += charLength(s, b);
         while (b < size && isBlank(s[b]))
             b += 1;
-        if (b < size && byteToColumn(s, b) > p.column)
-            return byteToColumn(s, b);
-        break;
+        // The column reached, the end of the line included, is the target.
+        return byteToColumn(s, b);
     }
     return p.column + TabWidth - p.column % TabWidth;
 }
@@ -237,6 +242,8 @@ void tab(Editor::Impl &d)
     // Blanks at or past the end of the line would be trimmed: only the caret moves there.
     if (p.column < d.width(p.line) && target > p.column)
         caret = d.insertAt(p, std::string(static_cast<std::size_t>(target - p.column), ' '));
+    else
+        d.holdBlanks(p.line, target);
     d.sel = {caret, caret, d.defaultMode};
     d.doc.breakUndoCoalescing();
 }
@@ -310,6 +317,7 @@ void typeInto(Editor::Impl &d, std::string_view utf8)
     Point caret;
     if (p.column >= w && std::all_of(text.begin(), text.end(), isBlank)) {
         caret = {p.line, columnAfter(text, p.column)}; // trailing blanks live as virtual space
+        d.holdBlanks(p.line, caret.column);
     } else {
         if (!d.insertMode && p.column < w) {
             // Overwrite: as many characters go as are typed, up to the end of the line.

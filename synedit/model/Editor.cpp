@@ -318,6 +318,9 @@ Editor::Impl::Status Editor::Impl::status() const
 
 void Editor::Impl::finishCommand()
 {
+    if (!keepHeld && (edited || sel.caret.line != before.caret.line))
+        heldLine = -1;
+    keepHeld = false;
     if (edited || sel.caret != before.caret)
         scrollToCaret(edited);
     else

@@ -37,6 +37,19 @@ struct Editor::Impl
     std::string clipboard; // used while no clipboard handlers are set
     bool clipboardColumn = false;
 
+    // Blanks typed (or written by auto-indent) at the end of the caret's line are never stored;
+    // they are the empty space up to heldColumn while the caret stays on heldLine. Auto-indent
+    // reads them as that line's indentation.
+    Line heldLine = -1;
+    std::int64_t heldColumn = 0;
+    bool keepHeld = false; // set by the command that records them
+    void holdBlanks(Line y, std::int64_t column)
+    {
+        heldLine = y;
+        heldColumn = column;
+        keepHeld = true;
+    }
+
     // Bookkeeping of the command that runs now.
     struct Status
     {

@@ -1,0 +1,362 @@
+// Caret corrections, selection modes, bookmarks, clipboard, undo grouping, change marks and
+// the editor's search and replace-all, against the editor's public interface.
+#include "Editor.h"
+#include "EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace syn;
+using enum Command;
+using edtest::load;
+using edtest::render;
+
+TEST(EditorCaret, CorrectionsOfLineAndColumn)
+{
+    const std::string longest80(80, 'x');
+    const std::string longest2000(2000, 'x');
+    struct Case
+    {
+        std::string text;
+        Line y;
+        std::int64_t x;
+        TextPoint expected;
+    };
+    const Case cases[] = {
+        {"a\nb\nc", 0, 1, {1, 1}},
+        {"a\nb\nc", -3, 1, {1, 1}},
+        {"a\nb\nc", 99, 1, {1, 3}},
+        {"", 5, 1, {1, 1}},
+        {"abc", 1, 0, {1, 1}},
+        {"abc", 1, -7, {1, 1}},
+        {"0123456789\n" + longest80, 1, 200, {200, 1}}, // empty space behind the line
+        {"0123456789\n" + longest80, 1, 5000, {1024, 1}},
+        {"0123456789\n" + longest2000, 1, 5000, {2001, 1}},
+        {"\tab", 1, 5, {5, 1}}, // inside a tab it stays
+        {"\tab", 1, 9, {9, 1}},
+        {"a\xE6\x97\xA5"
+         "b",
+         1,
+         3,
+         {2, 1}}, // second cell of a wide character
+        {"a\xE6\x97\xA5"
+         "b",
+         1,
+         4,
+         {4, 1}},
+    };
+    for (const Case &c : cases) {
+        Editor editor;
+        editor.setText(c.text);
+        editor.setCaretY(c.y);
+        editor.setCaretX(c.x);
+        EXPECT_EQ(editor.caretXY(), c.expected) << c.text.substr(0, 20) << " " << c.y << " " << c.x;
+        editor.setCaretXY({c.x, c.y});
+        EXPECT_EQ(editor.caretXY(), c.expected);
+    }
+}
+
+TEST(EditorCaret, TheLineIsSetFirstAndAMoveEndsTheSelection)
+{
+    Editor editor;
+    editor.setText("abcdefgh\nab\n\tx");
+    editor.setCaretXY({7, 1});
+    editor.setCaretY(2);
+    EXPECT_EQ(editor.caretXY(), (TextPoint{7, 2})); // the column stays, behind the line
+    editor.setCaretY(3);
+    EXPECT_EQ(editor.caretXY(), (TextPoint{7, 3})); // inside the tab
+    editor.setBlock({1, 1}, {3, 1});
+    EXPECT_EQ(editor.selText(), "ab");
+    std::uint32_t changes = 0;
+    editor.setStatusCallback([&](std::uint32_t c) { changes |= c; });
+    editor.setCaretX(2);
+    EXPECT_FALSE(editor.selAvail());
+    EXPECT_EQ(changes & (scCaretX | scSelection), scCaretX | scSelection);
+    editor.setBlock({2, 1}, {2, 1});
+    EXPECT_FALSE(editor.selAvail());
+    EXPECT_EQ(editor.selText(), "");
+}
+
+TEST(EditorSelection, ModesNormalColumnAndLine)
+{
+    Editor editor;
+    load(editor, "ab|cd\nefgh\nijkl");
+    editor.executeCommand(ecLineSelect);
+    editor.executeCommand(ecSelDown);
+    EXPECT_EQ(editor.selectionMode(), SelectionMode::Line);
+    EXPECT_EQ(editor.selText(), "abcd\nefgh\n");
+    EXPECT_EQ(editor.blockBegin(), (TextPoint{1, 1}));
+    EXPECT_EQ(editor.blockEnd(), (TextPoint{1, 3}));
+    editor.typeText("x"); // typing replaces the whole lines
+    EXPECT_EQ(render(editor), "x|ijkl");
+
+    load(editor, "ab|cd\nefgh\nijkl");
+    editor.executeCommand(ecColumnSelect);
+    edtest::run(editor, {ecSelDown, ecSelRight});
+    EXPECT_EQ(editor.selectionMode(), SelectionMode::Column);
+    EXPECT_EQ(editor.selText(), "c\ng");
+    editor.typeText("x");
+    EXPECT_EQ(editor.document().text(), "abxd\nefh\nijkl");
+    edtest::run(editor, {ecSelDown}); // the mode chosen stays for the next selection
+    EXPECT_EQ(editor.selectionMode(), SelectionMode::Column);
+
+    editor.executeCommand(ecNormalSelect);
+    load(editor, "ab|cd\nefgh\nijkl");
+    editor.executeCommand(ecSelDown);
+    EXPECT_EQ(editor.selText(), "cd\nef");
+    editor.executeCommand(ecSelectAll);
+    EXPECT_EQ(editor.selText(), "abcd\nefgh\nijkl");
+    EXPECT_EQ(editor.caretXY(), (TextPoint{5, 3}));
+}
+
+TEST(EditorSelection, WordAndLineByTheMouse)
+{
+    Editor editor;
+    editor.setText("ist ein TextEditor f\xC3\xBCr z.B. Sch\xC3\xB6n");
+    editor.selectWordAt({31, 1});
+    EXPECT_EQ(editor.selText(), "Sch\xC3\xB6n");
+    editor.selectWordAt({24, 1});
+    EXPECT_EQ(editor.selText(), "z");
+    editor.selectWordAt({26, 1});
+    EXPECT_EQ(editor.selText(), "B");
+    editor.selectWordAt({21, 1});
+    EXPECT_EQ(editor.selText(), "f\xC3\xBCr");
+    editor.setText("ab\ncd");
+    editor.selectLineAt(1);
+    EXPECT_EQ(editor.selText(), "ab\n");
+}
+
+TEST(EditorBookmarks, SetMoveClearAndGoTo)
+{
+    Editor editor;
+    std::string text;
+    for (int i = 1; i <= 20; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    editor.setText(text);
+    editor.setCaretXY({4, 10});
+    EXPECT_TRUE(editor.handleKey(Key::D3, Mods::Ctrl | Mods::Shift));
+    editor.setCaretXY({1, 2});
+    EXPECT_TRUE(editor.handleKey(Key::D3, Mods::Ctrl));
+    EXPECT_EQ(editor.caretXY(), (TextPoint{4, 10}));
+
+    // An unset bookmark: nothing happens.
+    editor.setCaretXY({2, 5});
+    editor.executeCommand(ecGotoMarker7);
+    EXPECT_EQ(editor.caretXY(), (TextPoint{2, 5}));
+
+    // Set on another line: it moves here.
+    editor.executeCommand(ecSetMarker3);
+    editor.setCaretXY({1, 1});
+    editor.executeCommand(ecGotoMarker3);
+    EXPECT_EQ(editor.caretXY(), (TextPoint{2, 5}));
+
+    // It moves with lines inserted above it.
+    editor.setCaretXY({1, 1});
+    editor.executeCommand(ecLineBreak);
+    editor.executeCommand(ecGotoMarker3);
+    EXPECT_EQ(editor.caretXY(), (TextPoint{2, 6}));
+
+    // Set on its own line (another column): cleared.
+    editor.setCaretX(5);
+    editor.executeCommand(ecSetMarker3);
+    editor.setCaretXY({1, 1});
+    editor.executeCommand(ecGotoMarker3);
+    EXPECT_EQ(editor.caretXY(), (TextPoint{1, 1}));
+
+    // Ten independent bookmarks; going to one ends a selection.
+    for (int i = 0; i < 10; ++i) {
+        editor.setCaretXY({1, i + 1});
+        editor.executeCommand(static_cast<Command>(static_cast<int>(ecSetMarker0) + i));
+    }
+    editor.setBlock({1, 15}, {3, 15});
+    editor.executeCommand(ecGotoMarker9);
+    EXPECT_EQ(editor.caretXY(), (TextPoint{1, 10}));
+    EXPECT_FALSE(editor.selAvail());
+}
+
+TEST(EditorClipboard, CutCopyPaste)
+{
+    Editor editor;
+    load(editor, "a^bc|d");
+    editor.executeCommand(ecCopy);
+    editor.executeCommand(ecEditorBottom);
+    editor.executeCommand(ecPaste);
+    EXPECT_EQ(render(editor), "abcdbc|");
+    load(editor, "a^bc|d");
+    editor.executeCommand(ecCut);
+    EXPECT_EQ(render(editor), "a|d");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "a^bc|d");
+    editor.executeCommand(ecRedo);
+    editor.executeCommand(ecPaste);
+    editor.executeCommand(ecPaste);
+    EXPECT_EQ(render(editor), "abcbc|d");
+    editor.executeCommand(ecUndo); // each paste is a step of its own
+    EXPECT_EQ(render(editor), "abc|d");
+
+    // Line ends of every kind break lines; pasting replaces the selection.
+    load(editor, "x^yy|z");
+    editor.paste("1\r\n2\n3\r4", false);
+    EXPECT_EQ(render(editor), "x1\n2\n3\n4|z");
+
+    // A column block copied from a column selection pastes back as a column block.
+    load(editor, "a|bcd\nefgh\nij");
+    editor.executeCommand(ecColumnSelect);
+    edtest::run(editor, {ecSelDown, ecSelRight, ecSelRight});
+    bool column = false;
+    const std::string block = editor.copyText(&column);
+    EXPECT_TRUE(column);
+    EXPECT_EQ(block, "bc\nfg");
+    editor.executeCommand(ecNormalSelect);
+    editor.setCaretXY({4, 2});
+    editor.paste(block, column);
+    EXPECT_EQ(editor.document().text(), "abcd\nefgbch\nij fg");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(editor.document().text(), "abcd\nefgh\nij");
+    // The same through the editor's own store, and past the last line.
+    load(editor, "a^bc|d");
+    editor.executeCommand(ecColumnSelect);
+    edtest::run(editor, {ecSelDown});
+    load(editor, "a|bcd\nefgh");
+    editor.executeCommand(ecColumnSelect);
+    edtest::run(editor, {ecSelDown, ecSelRight});
+    editor.executeCommand(ecCopy);
+    editor.executeCommand(ecNormalSelect);
+    editor.setCaretXY({1, 2});
+    editor.executeCommand(ecPaste);
+    EXPECT_EQ(editor.document().text(), "abcd\nbefgh\nf");
+}
+
+TEST(EditorUndo, GroupsAndRestoresCaretAndSelection)
+{
+    Editor editor;
+    load(editor, "|");
+    for (const char *c : {"a", "b", "c"})
+        editor.typeText(c);
+    editor.executeCommand(ecLineBreak);
+    editor.typeText("d");
+    editor.typeText("e");
+    EXPECT_EQ(render(editor), "abc\nde|");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "abc\n|");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "abc|");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "|");
+    EXPECT_FALSE(editor.document().canUndo());
+    edtest::run(editor, {ecRedo, ecRedo, ecRedo});
+    EXPECT_EQ(render(editor), "abc\nde|");
+
+    // A run of deletes is one step; typing after it is another.
+    load(editor, "abc|def");
+    edtest::run(editor, {ecDeleteLastChar, ecDeleteLastChar, ecDeleteChar, ecDeleteChar});
+    editor.typeText("x");
+    EXPECT_EQ(render(editor), "ax|f");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "a|f");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "abc|def");
+
+    // Typing over a selection: the selection comes back with the text.
+    load(editor, "a^bc|d");
+    editor.typeText("x");
+    editor.typeText("y");
+    EXPECT_EQ(render(editor), "axy|d");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "ax|d");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "a^bc|d");
+    edtest::run(editor, {ecRedo, ecRedo});
+    EXPECT_EQ(render(editor), "axy|d");
+
+    // Undo with nothing to undo changes nothing.
+    load(editor, "a^b|c");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "a^b|c");
+}
+
+TEST(EditorUndo, KeepsTheLast1024Steps)
+{
+    Editor editor;
+    editor.setText("");
+    for (int i = 0; i < 1030; ++i)
+        editor.executeCommand(ecLineBreak);
+    int undone = 0;
+    while (editor.document().canUndo()) {
+        editor.executeCommand(ecUndo);
+        ++undone;
+    }
+    EXPECT_EQ(undone, 1024);
+    EXPECT_EQ(editor.document().lineCount(), 7);
+}
+
+TEST(EditorMarks, EditsMarkLinesAndSavingTurnsThemSaved)
+{
+    Editor editor;
+    editor.setText("a\nb\nc\nd");
+    auto marks = [&] {
+        std::string out;
+        for (Line y = 0; y < editor.document().lineCount(); ++y) {
+            const ChangeMark m = editor.document().changeMark(y);
+            out.push_back(m == ChangeMark::None ? '.' : m == ChangeMark::Modified ? 'M' : 'S');
+        }
+        return out;
+    };
+    EXPECT_EQ(marks(), "....");
+    editor.setCaretXY({2, 2});
+    editor.typeText("x");
+    EXPECT_EQ(marks(), ".M..");
+    editor.markTextAsSaved();
+    EXPECT_EQ(marks(), ".S..");
+    editor.executeCommand(ecLineBreak);
+    EXPECT_EQ(marks(), ".MM..");
+    editor.setCaretXY({1, 5});
+    editor.executeCommand(ecBlockIndent);
+    EXPECT_EQ(marks(), ".MM.M");
+    editor.markTextAsSaved();
+    editor.setCaretXY({1, 1});
+    EXPECT_EQ(editor.searchReplace("c", "z", ssoReplaceAll), 1);
+    EXPECT_EQ(marks(), ".SSMS");
+    // Replace-all marks the lines it changes, not those between them.
+    editor.setText("ab\nxx\nab");
+    EXPECT_EQ(editor.searchReplace("b", "c", ssoReplaceAll), 2);
+    EXPECT_EQ(marks(), "M.M");
+}
+
+TEST(EditorSearch, FindAndReplaceAllFromTheCaret)
+{
+    Editor editor;
+    editor.setText("ab\nxx ab AB\nab");
+    editor.setCaretXY({4, 2});
+    EXPECT_EQ(editor.searchReplace("AB", "", 0), 1);
+    EXPECT_EQ(editor.blockBegin(), (TextPoint{4, 2}));
+    EXPECT_EQ(editor.caretXY(), (TextPoint{6, 2}));
+    // No wrap to the start: from behind the last match nothing is found.
+    editor.setCaretXY({3, 3});
+    EXPECT_EQ(editor.searchReplace("ab", "", 0), 0);
+    EXPECT_EQ(editor.caretXY(), (TextPoint{3, 3}));
+    // From the empty space behind a line, the next line is searched.
+    editor.setCaretXY({30, 1});
+    EXPECT_EQ(editor.searchReplace("ab", "", 0), 1);
+    EXPECT_EQ(editor.blockBegin(), (TextPoint{4, 2}));
+
+    // Replace-all from line 1, column 1 covers the whole text; the count is returned.
+    editor.setCaretXY({1, 1});
+    EXPECT_EQ(editor.searchReplace("ab", "abab", ssoReplaceAll), 4);
+    EXPECT_EQ(editor.document().text(), "abab\nxx abab abab\nabab");
+    EXPECT_EQ(editor.blockBegin(), (TextPoint{1, 3}));
+    EXPECT_EQ(editor.caretXY(), (TextPoint{5, 3}));
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(editor.document().text(), "ab\nxx ab AB\nab");
+    EXPECT_EQ(editor.caretXY(), (TextPoint{1, 1}));
+    EXPECT_FALSE(editor.selAvail());
+    // An empty search text replaces nothing.
+    EXPECT_EQ(editor.searchReplace("", "x", ssoReplaceAll), 0);
+    EXPECT_EQ(editor.document().text(), "ab\nxx ab AB\nab");
+}
+
+} // namespace
