@@ -1,15 +1,63 @@
 // TForm1: the caret position display and the go-to boxes.
 #include "unit1.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
+#include "IntegerText.h"
+#include "KeyPressFilter.h"
 
-void TForm1::connectPositionHandlers() {}
+namespace {
 
-void TForm1::SynEditStatusChange(QObject *, std::uint32_t) {}
+// Writing the text a control already shows does nothing (no cursor reset, no change signal).
+void showText(QLineEdit *box, const QString &text)
+{
+    if (box->text() != text)
+        box->setText(text);
+}
 
-void TForm1::ZeileKeyPress(QObject *, QChar &) {}
+void showText(ClickLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
 
-void TForm1::SpalteKeyPress(QObject *, QChar &) {}
+} // namespace
 
-void TForm1::ZeileSpalte() {}
+void TForm1::connectPositionHandlers()
+{
+    connect(SynEdit, &TSynEdit::statusChange, this,
+            [this](std::uint32_t changes) { SynEditStatusChange(SynEdit, changes); });
+    KeyPressFilter::install(Zeile, [this](QChar &key) { ZeileKeyPress(Zeile, key); });
+    KeyPressFilter::install(Spalte, [this](QChar &key) { SpalteKeyPress(Spalte, key); });
+}
+
+void TForm1::SynEditStatusChange(QObject *, std::uint32_t)
+{
+    // The model always holds at least one line; an empty text counts as no lines.
+    const syn::Document &document = SynEdit->editor().document();
+    const std::int64_t lines = document.length() == 0 ? 0 : document.lineCount();
+    showText(Zeile, QString::number(SynEdit->caretY()));
+    showText(Spalte, QString::number(SynEdit->caretX()));
+    showText(Zeilen, "Zeilen: " + QString::number(lines));
+}
+
+void TForm1::ZeileKeyPress(QObject *, QChar &Key)
+{
+    if (Key == QChar(13))
+        ZeileSpalte();
+}
+
+void TForm1::SpalteKeyPress(QObject *, QChar &Key)
+{
+    if (Key == QChar(13))
+        ZeileSpalte();
+}
+
+// Both boxes are converted before the caret moves: every move rewrites them. A conversion
+// failure leaves the handler and reaches the application's error report with nothing moved.
+void TForm1::ZeileSpalte()
+{
+    const std::int32_t line = search::StrToInt(Zeile->text().toStdString());
+    const std::int32_t column = search::StrToInt(Spalte->text().toStdString());
+    SynEdit->setCaretY(line);
+    SynEdit->setCaretX(column);
+    SynEdit->setFocus(Qt::OtherFocusReason);
+}
