@@ -1,5 +1,6 @@
-// End-to-end: starts the built program on a private Xvfb display, finds its main window by the
-// title "Lumevara" with xdotool, and closes it as a window manager would.
+// End-to-end: starts the built program on a private Xvfb display, finds its main window with
+// xdotool, types into it, saves with Ctrl+S and closes it as a window manager would; the bytes
+// on disk are then compared.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,9 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <poll.h>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -29,8 +35,7 @@ std::optional<std::string> findInPath(const std::string &name)
     std::string rest = path ? path : "";
     while (!rest.empty()) {
         const size_t colon = rest.find(':');
-        const std::filesystem::path candidate =
-            std::filesystem::path(rest.substr(0, colon)) / name;
+        const std::filesystem::path candidate = std::filesystem::path(rest.substr(0, colon)) / name;
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate.string();
         rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
@@ -42,7 +47,8 @@ std::optional<std::string> findInPath(const std::string &name)
 class Child
 {
 public:
-    Child(const std::vector<std::string> &argv, const std::vector<std::string> &env, int keepFd = -1)
+    Child(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+          int keepFd = -1)
     {
         m_pid = ::fork();
         if (m_pid == 0) {
@@ -68,6 +74,7 @@ public:
         }
     }
     pid_t pid() const { return m_pid; }
+    long peakKiB() const { return m_peakKiB; } // peak resident memory once it has exited
 
     // The exit status once the process has ended within the timeout.
     std::optional<int> waitExit(std::chrono::milliseconds timeout)
@@ -75,8 +82,10 @@ public:
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            rusage usage{};
+            if (::wait4(m_pid, &status, WNOHANG, &usage) == m_pid) {
                 m_exited = true;
+                m_peakKiB = usage.ru_maxrss;
                 return status;
             }
             std::this_thread::sleep_for(50ms);
@@ -87,6 +96,7 @@ public:
 private:
     pid_t m_pid = -1;
     bool m_exited = false;
+    long m_peakKiB = 0;
 };
 
 std::string run(const std::string &command)
@@ -124,55 +134,242 @@ bool sendDeleteWindow(const std::string &display, unsigned long window)
 }
 #endif
 
-TEST(EndToEnd, ProgramShowsWindowTitledLumevaraAndCloses)
+// A private X server and the program's windows on it; skips the test when either tool is missing.
+class EndToEnd : public ::testing::Test
 {
-    const auto xvfb = findInPath("Xvfb");
-    const auto xdotool = findInPath("xdotool");
-    if (!xvfb || !xdotool)
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+protected:
+    void SetUp() override
+    {
+        const auto xvfb = findInPath("Xvfb");
+        const auto xdotool = findInPath("xdotool");
+        if (!xvfb || !xdotool)
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        m_xdotool = *xdotool;
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const std::string fdText = std::to_string(fds[1]);
-    Child server({*xvfb, "-displayfd", fdText, "-screen", "0", "1280x1024x24", "-nolisten",
-                  "tcp"},
-                 {}, fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&pfd, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not report a display";
-    const std::string display = ":" + number;
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const std::string fdText = std::to_string(fds[1]);
+        m_server = std::make_unique<Child>(std::vector<std::string>{*xvfb, "-displayfd", fdText,
+                                                                    "-screen", "0", "1280x1024x24",
+                                                                    "-nolisten", "tcp"},
+                                           std::vector<std::string>{}, fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&pfd, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (number.empty())
+            GTEST_SKIP() << "Xvfb did not start";
+        m_display = ":" + number;
 
-    Child program({LUMEVARA_EXECUTABLE},
-                  {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0"});
-
-    const std::string search = "DISPLAY=" + display + " " + *xdotool +
-                               " search --onlyvisible --name '^Lumevara$' 2>/dev/null";
-    std::string window;
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (window.empty() && std::chrono::steady_clock::now() < end) {
-        window = run(search);
-        if (window.empty())
-            std::this_thread::sleep_for(200ms);
+        char folder[] = "/tmp/lumevara-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        m_folder = folder;
     }
-    ASSERT_FALSE(window.empty()) << "no visible window titled Lumevara";
-    ASSERT_EQ(window.find('\n'), std::string::npos) << "more than one window: " << window;
-    EXPECT_EQ(run("DISPLAY=" + display + " " + *xdotool + " getwindowname " + window),
-              "Lumevara");
 
+    void TearDown() override
+    {
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
+
+    std::unique_ptr<Child> start(const std::vector<std::string> &arguments)
+    {
+        std::vector<std::string> argv{LUMEVARA_EXECUTABLE};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return std::make_unique<Child>(
+            argv, std::vector<std::string>{"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb",
+                                           "ASAN_OPTIONS=detect_leaks=0"});
+    }
+
+    std::string xdotool(const std::string &arguments)
+    {
+        return run("DISPLAY=" + m_display + " " + m_xdotool + " " + arguments + " 2>/dev/null");
+    }
+
+    // The one visible window whose title matches the regular expression, waiting for it.
+    std::string waitForWindow(const std::string &titlePattern, std::chrono::seconds timeout)
+    {
+        std::string window;
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (window.empty() && std::chrono::steady_clock::now() < end) {
+            window = xdotool("search --onlyvisible --name '" + titlePattern + "'");
+            if (window.empty())
+                std::this_thread::sleep_for(200ms);
+        }
+        EXPECT_EQ(window.find('\n'), std::string::npos) << "more than one window: " << window;
+        return window;
+    }
+
+    void closeWindow(const std::string &window)
+    {
 #ifdef LUMEVARA_HAVE_X11
-    ASSERT_TRUE(sendDeleteWindow(display, std::stoul(window)));
+        ASSERT_TRUE(sendDeleteWindow(m_display, std::stoul(window)));
 #else
-    run("DISPLAY=" + display + " " + *xdotool + " windowclose " + window);
+        xdotool("windowclose " + window);
 #endif
-    const auto status = program.waitExit(30s);
-    ASSERT_TRUE(status.has_value()) << "the program did not end after its window was closed";
-    EXPECT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    }
+
+    // Types into the window's focused widget (through the XTEST extension, as a keyboard would);
+    // the editor takes the focus half a second after the window appears.
+    void type(const std::string &window, const std::string &text)
+    {
+        xdotool("windowfocus --sync " + window);
+        xdotool("type --delay 30 '" + text + "'");
+    }
+
+    void key(const std::string &window, const std::string &keys)
+    {
+        xdotool("windowfocus --sync " + window);
+        xdotool("key --delay 30 " + keys);
+    }
+
+    static void expectCleanExit(Child &program, std::chrono::seconds timeout)
+    {
+        const auto status = program.waitExit(timeout);
+        ASSERT_TRUE(status.has_value()) << "the program did not end after its window was closed";
+        EXPECT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+    }
+
+    std::string m_xdotool;
+    std::string m_display;
+    std::string m_folder;
+    std::unique_ptr<Child> m_server;
+};
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Waits until the file holds the expected bytes (a save runs on the program's own time).
+bool waitForBytes(const std::string &path, const std::string &expected,
+                  std::chrono::seconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (readFile(path) == expected)
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+TEST_F(EndToEnd, ProgramShowsWindowTitledLumevaraAndCloses)
+{
+    auto program = start({});
+    const std::string window = waitForWindow("^Lumevara$", 60s);
+    ASSERT_FALSE(window.empty()) << "no visible window titled Lumevara";
+    EXPECT_EQ(xdotool("getwindowname " + window), "Lumevara");
+    closeWindow(window);
+    expectCleanExit(*program, 30s);
+}
+
+// Opened from the command line, edited with real keystrokes, saved by Ctrl+S and again by
+// closing the window: each save writes UTF-8 with CR LF and nothing else.
+TEST_F(EndToEnd, TypedTextIsSavedByCtrlSAndByClosing)
+{
+    const std::string path = m_folder + "/seite.html";
+    writeFile(path, "<p>Gr\xC3\xBC\xC3\x9F"
+                    "e</p>\nzwei\rdrei");
+    auto program = start({path});
+    const std::string window = waitForWindow("seite\\.html$", 60s);
+    ASSERT_FALSE(window.empty()) << "no window titled with the opened file";
+    std::this_thread::sleep_for(1s); // the editor takes the focus after half a second
+
+    type(window, "ab");
+    key(window, "ctrl+s");
+    EXPECT_TRUE(waitForBytes(path,
+                             "ab<p>Gr\xC3\xBC\xC3\x9F"
+                             "e</p>\r\nzwei\r\ndrei\r\n",
+                             10s))
+        << readFile(path);
+
+    key(window, "End Return");
+    type(window, "x");
+    closeWindow(window);
+    expectCleanExit(*program, 30s);
+    EXPECT_EQ(readFile(path), "ab<p>Gr\xC3\xBC\xC3\x9F"
+                              "e</p>\r\nx\r\nzwei\r\ndrei\r\n");
+}
+
+// A file of an unlisted type is never overwritten: its saves go to the suffixed name.
+TEST_F(EndToEnd, UnlistedTypeIsSavedBesideTheOpenedFile)
+{
+    const std::string path = m_folder + "/daten.bin";
+    writeFile(path, "eins\n");
+    auto program = start({path});
+    const std::string window = waitForWindow("daten\\.bin - - - -\\.test $", 60s);
+    ASSERT_FALSE(window.empty()) << "no window titled with the redirected name";
+    std::this_thread::sleep_for(1s);
+    type(window, "z");
+    closeWindow(window);
+    expectCleanExit(*program, 30s);
+    EXPECT_EQ(readFile(path), "eins\n");
+    EXPECT_EQ(readFile(path + " - - - -.test "), "zeins\r\n");
+}
+
+// Large files, run on request (LUMEVARA_E2E_LARGE=1): a 1 GB web-source file and a 50 MB single
+// line are opened, edited, saved and closed; the peak resident memory is printed.
+class LargeEndToEnd : public EndToEnd, public ::testing::WithParamInterface<const char *>
+{
+};
+
+std::string largeText(const std::string &kind)
+{
+    if (kind == "one-line")
+        return std::string(50u << 20, 'a') + "\n";
+    static const char *const lines[] = {"<div class=\"row\">\t<span>Gr\xC3\xBC\xC3\x9F"
+                                        "e aus K\xC3\xB6ln</span></div>\n",
+                                        "<?php echo $zeile; ?>\n",
+                                        "  .box { margin: 0 4px; color: #333; }\n",
+                                        "function f(a, b) { return a + b; } // Rechnung\n", "\n"};
+    std::string text;
+    text.reserve((1u << 30) + 100);
+    for (std::size_t i = 0; text.size() < (1u << 30); ++i)
+        text += lines[i % 5];
+    return text;
+}
+
+TEST_P(LargeEndToEnd, OpenEditSaveClose)
+{
+    if (!std::getenv("LUMEVARA_E2E_LARGE"))
+        GTEST_SKIP() << "set LUMEVARA_E2E_LARGE=1 to run";
+    const std::string kind = GetParam();
+    const std::string path = m_folder + "/gross.txt";
+    std::string text = largeText(kind);
+    writeFile(path, text);
+    const std::uintmax_t size = text.size();
+
+    const auto begin = std::chrono::steady_clock::now();
+    auto program = start({path});
+    const std::string window = waitForWindow("gross\\.txt$", 600s);
+    ASSERT_FALSE(window.empty());
+    const double openSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::this_thread::sleep_for(1s);
+    type(window, "Q");
+    closeWindow(window);
+    expectCleanExit(*program, 600s);
+
+    std::ifstream in(path, std::ios::binary);
+    char first = 0;
+    in.get(first);
+    EXPECT_EQ(first, 'Q');
+    std::printf("%s: %.0f MB, window with the file after %.1f s, peak resident %.0f MB (%.2f x)\n",
+                kind.c_str(), size / 1048576.0, openSeconds, program->peakKiB() / 1024.0,
+                program->peakKiB() * 1024.0 / double(size));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LargeEndToEnd, ::testing::Values("web-source", "one-line"));
 
 } // namespace
