@@ -65,7 +65,10 @@ double seconds(const std::function<void()> &work)
 }
 
 // Reads the input once, so it comes from the page cache when measured.
-void warmFile(const std::string &path) { readFresh(path); }
+void warmFile(const std::string &path)
+{
+    readFresh(path);
+}
 
 void switchInput(const Input &input)
 {
@@ -229,8 +232,8 @@ void runOp(benchmark::State &state, Op op, Kind kind, const Input &input)
             g_live.replaced.erase(kind);
             break;
         case Op::Save: {
-            const std::string target =
-                std::filesystem::path(input.path()).parent_path() / ("saved-" + std::string(kindName(kind)) + ".txt");
+            const std::string target = std::filesystem::path(input.path()).parent_path() /
+                                       ("saved-" + std::string(kindName(kind)) + ".txt");
             took = seconds([&] { engine.save(target); });
             std::filesystem::remove(target);
             break;
@@ -308,7 +311,9 @@ void registerAll()
                         b = benchmark::RegisterBenchmark(name.c_str(), runPeakMemory, kind, input);
                     else
                         b = benchmark::RegisterBenchmark(name.c_str(), runOp, op, kind, input);
-                    b->UseManualTime()->Iterations(iterationsFor(op, input))->Unit(benchmark::kMillisecond);
+                    b->UseManualTime()
+                        ->Iterations(iterationsFor(op, input))
+                        ->Unit(benchmark::kMillisecond);
                 }
             }
         }
@@ -320,13 +325,15 @@ int peakChild(int argc, char **argv, const std::string &kindText, const std::str
 {
     QApplication app(argc, argv);
     const std::int64_t base = peakRssKib();
-    for (Kind kind : {Kind::Limit, Kind::Lumevara, Kind::Scintilla, Kind::ScintillaQuiet, Kind::PlainText}) {
+    for (Kind kind :
+         {Kind::Limit, Kind::Lumevara, Kind::Scintilla, Kind::ScintillaQuiet, Kind::PlainText}) {
         if (kindText != kindName(kind))
             continue;
         auto engine = makeEngine(kind);
         engine->open(path);
         QApplication::processEvents();
-        std::printf("%lld %lld\n", static_cast<long long>(base), static_cast<long long>(peakRssKib()));
+        std::printf("%lld %lld\n", static_cast<long long>(base),
+                    static_cast<long long>(peakRssKib()));
         std::fflush(stdout);
         std::_Exit(0);
     }
@@ -338,6 +345,12 @@ int peakChild(int argc, char **argv, const std::string &kindText, const std::str
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 2 && std::string(argv[1]) == "--make-files") {
+        // Makes the inputs up front, so that no measured run waits for a file to be written.
+        for (const Input &input : inputs())
+            std::printf("%s\n", input.path().c_str());
+        return 0;
+    }
     if (argc == 4 && std::string(argv[1]) == "--peak-child") {
         int childArgc = 1;
         return peakChild(childArgc, argv, argv[2], argv[3]);
@@ -349,6 +362,8 @@ int main(int argc, char **argv)
     registerAll();
     CompareTable table;
     benchmark::RunSpecifiedBenchmarks(&table);
+    // The engines hold widgets: they must go before the application object.
+    g_live = Live();
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -68,48 +70,49 @@ public:
         return {first, removed};
     }
 
-    // Takes the whole text out into `out`; returns the number of newlines it held.
-    Line applyEraseWhole(std::string &out)
+    // Puts `other` (this text with the `oldLength` bytes at `pos` replaced by `newLength`
+    // bytes) in place of the buffer, which goes into `other`, and moves the line marks and
+    // bookmarks as erasing the old bytes and inserting the new ones would. Returns {line, newlines
+    // removed, newlines inserted}.
+    std::tuple<Line, Line, Line> applySwap(TextBuffer &other, Pos pos, Pos oldLength, Pos newLength)
     {
-        const Line removed = buffer.lineCount() - 1;
-        out = buffer.takeText();
-        lines.removeLines(1, removed, 0);
-        lines.setMark(0, ChangeMark::Modified);
-        return removed;
+        const Line first = buffer.lineOfPos(pos);
+        const bool atLineStart = pos == buffer.lineStart(first);
+        const Line removed = buffer.lineOfPos(pos + oldLength) - first;
+        const Line added = other.lineOfPos(pos + newLength) - first;
+        std::swap(buffer, other);
+        const Line moveFrom = atLineStart ? first : first + 1;
+        lines.removeLines(first + 1, removed, moveFrom);
+        lines.insertLines(first + 1, added, ChangeMark::Modified, moveFrom);
+        lines.setMark(first, ChangeMark::Modified);
+        return {first, removed, added};
     }
 
-    // Puts `text` into the empty buffer without copying; returns the number of newlines added.
-    Line applyInsertWhole(std::string &&text)
+    // Replaces [pos, pos + length) by `next`, the whole new text, as one action: the old buffer
+    // moves into the undo history as it is.
+    void recordSwap(Pos pos, Pos length, Pos newLength, TextBuffer &&next)
     {
-        buffer.setText(std::move(text));
-        text.clear(); // moved from; the action holds nothing while its text is in the buffer
-        const Line added = buffer.lineCount() - 1;
-        lines.insertLines(1, added, ChangeMark::Modified, 0);
-        lines.setMark(0, ChangeMark::Modified);
-        return added;
+        const Line first = buffer.lineOfPos(pos);
+        const Line count = buffer.lineOfPos(pos + length) - first + 1;
+        UndoAction &action =
+            history.beginAction(UndoActionType::Swap, pos, length, count, false, saveGeneration);
+        action.swapLength = newLength;
+        lines.copyMarks(history.marksOf(action), first, count);
+        action.swapped = std::make_unique<TextBuffer>(std::move(next));
+        const auto [line, removed, added] = applySwap(*action.swapped, pos, length, newLength);
+        history.endAction();
+        notify(line, removed + 1, added + 1);
     }
 
     void replaceAll(std::string text)
     {
-        history.beginGroup(nullptr);
-        if (buffer.length() > 0) {
-            const Line count = buffer.lineCount();
-            UndoAction &action = history.beginAction(UndoActionType::Remove, 0, buffer.length(),
-                                                     count, false, saveGeneration, true);
-            lines.copyMarks(history.marksOf(action), 0, count);
-            const Line removed = applyEraseWhole(action.wholeText);
-            history.endAction();
-            notify(0, removed + 1, 1);
-        }
-        if (!text.empty()) {
-            UndoAction &action = history.beginAction(UndoActionType::Insert, 0, Pos(text.size()), 1,
-                                                     false, saveGeneration, true);
-            lines.copyMarks(history.marksOf(action), 0, 1);
-            const Line added = applyInsertWhole(std::move(text));
-            history.endAction();
-            notify(0, 1, added + 1);
-        }
-        history.endGroup(nullptr);
+        if (buffer.length() == 0 && text.empty())
+            return;
+        const Pos oldLength = buffer.length();
+        const Pos newLength = Pos(text.size());
+        TextBuffer next;
+        next.setText(std::move(text));
+        recordSwap(0, oldLength, newLength, std::move(next));
     }
 
     void recordInsert(Pos pos, std::string_view bytes, bool mayCoalesce)
@@ -156,12 +159,11 @@ public:
 
     void undoAction(UndoAction &action, bool savedSince)
     {
-        if (action.whole) {
-            const bool insert = action.type == UndoActionType::Insert;
-            const Line removed = insert ? applyEraseWhole(action.wholeText) : 0;
-            const Line added = insert ? 0 : applyInsertWhole(std::move(action.wholeText));
-            restoreMarks(action, 0, savedSince);
-            notify(0, removed + 1, added + 1);
+        if (action.type == UndoActionType::Swap) {
+            const auto [line, removed, added] =
+                applySwap(*action.swapped, action.pos, action.swapLength, action.length);
+            restoreMarks(action, line, savedSince);
+            notify(line, removed + 1, added + 1);
         } else if (action.type == UndoActionType::Insert) {
             const auto [line, removed] = applyErase(action.pos, action.length);
             restoreMarks(action, line, savedSince);
@@ -178,11 +180,10 @@ public:
     {
         const Line first = buffer.lineOfPos(action.pos);
         lines.copyMarks(history.marksOf(action), first, action.marksCount);
-        if (action.whole) {
-            const bool insert = action.type == UndoActionType::Insert;
-            const Line removed = insert ? 0 : applyEraseWhole(action.wholeText);
-            const Line added = insert ? applyInsertWhole(std::move(action.wholeText)) : 0;
-            notify(0, removed + 1, added + 1);
+        if (action.type == UndoActionType::Swap) {
+            const auto [line, removed, added] =
+                applySwap(*action.swapped, action.pos, action.length, action.swapLength);
+            notify(line, removed + 1, added + 1);
         } else if (action.type == UndoActionType::Insert) {
             const std::string_view text(history.textOf(action), std::size_t(action.length));
             const auto [line, added] = applyInsert(action.pos, text);
@@ -272,9 +273,17 @@ void Document::replaceRange(Pos from, Pos to, std::string_view bytes)
     to = m_impl->clampPos(to);
     if (to < from)
         std::swap(from, to);
+    TextBuffer &buffer = m_impl->buffer;
     m_impl->history.beginGroup(nullptr);
-    m_impl->recordErase(from, to - from, false);
-    m_impl->recordInsert(from, bytes, false);
+    if (2 * (to - from) >= buffer.length() && to > from) {
+        // Most of the text goes: copying it into a new buffer once beats erasing and inserting
+        // through the gap and the undo scrap, and undo and redo then copy nothing.
+        m_impl->recordSwap(from, to - from, Pos(bytes.size()),
+                           buffer.spliced(from, to - from, bytes));
+    } else {
+        m_impl->recordErase(from, to - from, false);
+        m_impl->recordInsert(from, bytes, false);
+    }
     m_impl->history.endGroup(nullptr);
 }
 

@@ -61,6 +61,17 @@ public:
         }
     }
 
+    // Replaces the contents by `storage`, whose slots [gapStart, gapStart + gapLength) are the
+    // gap, without copying.
+    void takeOver(Storage &&storage, Index gapStart, Index gapLength)
+    {
+        assert(gapStart >= 0 && gapLength >= 0 && gapStart + gapLength <= Index(storage.size()));
+        m_body = std::move(storage);
+        m_lengthBody = Index(m_body.size()) - gapLength;
+        m_part1Length = gapStart;
+        m_gapLength = gapLength;
+    }
+
     // Hands the contents out as one piece (the gap is closed first) and leaves this empty.
     Storage takeOut()
     {

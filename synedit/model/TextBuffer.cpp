@@ -42,15 +42,24 @@ void adviseHugePages([[maybe_unused]] void *data, [[maybe_unused]] std::size_t b
 #endif
 }
 
-template <typename P> std::vector<P> buildLineStarts(std::string_view text)
+// Spare room left as the gap behind a rebuilt text: enough for a long run of typing without a
+// copy of the whole text, little enough to touch at once.
+constexpr Pos MinSpliceRoom = 4096;
+constexpr Pos MaxSpliceRoom = 1 << 20;
+
+template <typename P>
+std::vector<P> buildLineStarts(std::string_view first, std::string_view second)
 {
+    const std::size_t size = first.size() + second.size();
     std::vector<P> starts;
     // A rough guess (one line per 32 bytes) saves most regrowth without touching spare pages.
-    starts.reserve(text.size() / 32 + 2);
+    starts.reserve(size / 32 + 2);
     adviseHugePages(starts.data(), starts.capacity() * sizeof(P));
     starts.push_back(0);
-    forEachNewline(text.data(), text.size(), [&](std::size_t i) { starts.push_back(P(i + 1)); });
-    starts.push_back(P(text.size() + 1));
+    forEachNewline(first.data(), first.size(), [&](std::size_t i) { starts.push_back(P(i + 1)); });
+    forEachNewline(second.data(), second.size(),
+                   [&](std::size_t i) { starts.push_back(P(first.size() + i + 1)); });
+    starts.push_back(P(size + 1));
     return starts;
 }
 
@@ -65,17 +74,53 @@ TextBuffer::TextBuffer(Pos wideThreshold)
 
 void TextBuffer::setText(std::string text)
 {
-    const std::string_view bytes(text);
-    if (Pos(bytes.size()) < m_wideThreshold) {
+    m_bytes.takeOver(std::move(text));
+    indexLines();
+}
+
+void TextBuffer::indexLines()
+{
+    const SplitView all = view();
+    if (length() < m_wideThreshold) {
         Partitioning<std::int32_t> lines(1);
-        lines.assign(buildLineStarts<std::int32_t>(bytes));
+        lines.assign(buildLineStarts<std::int32_t>(all.first, all.second));
         m_lines = std::move(lines);
     } else {
         Partitioning<std::int64_t> lines(1);
-        lines.assign(buildLineStarts<std::int64_t>(bytes));
+        lines.assign(buildLineStarts<std::int64_t>(all.first, all.second));
         m_lines = std::move(lines);
     }
-    m_bytes.takeOver(std::move(text));
+}
+
+TextBuffer TextBuffer::spliced(Pos pos, Pos len, std::string_view bytes) const
+{
+    const Pos newLength = length() - len + Pos(bytes.size());
+    const Pos room = std::clamp<Pos>(newLength / 8, MinSpliceRoom, MaxSpliceRoom);
+    const Pos gapStart = pos + Pos(bytes.size());
+    // Appending into reserved storage writes every byte once (resize would clear it first).
+    std::string storage;
+    storage.reserve(std::size_t(newLength + room));
+    adviseHugePages(storage.data(), storage.capacity());
+    auto appendRange = [&](Pos from, Pos count) {
+        const SplitView all = view();
+        const Pos firstSize = Pos(all.first.size());
+        if (from < firstSize) {
+            const Pos n = std::min(count, firstSize - from);
+            storage.append(all.first.substr(std::size_t(from), std::size_t(n)));
+            from += n;
+            count -= n;
+        }
+        if (count > 0)
+            storage.append(all.second.substr(std::size_t(from - firstSize), std::size_t(count)));
+    };
+    appendRange(0, pos);
+    storage.append(bytes);
+    storage.append(std::size_t(room), '\0');
+    appendRange(pos + len, length() - pos - len);
+    TextBuffer next(m_wideThreshold);
+    next.m_bytes.takeOver(std::move(storage), gapStart, room);
+    next.indexLines();
+    return next;
 }
 
 std::string TextBuffer::takeText()

@@ -28,6 +28,10 @@ public:
 
     // Takes over the string's storage; its spare capacity becomes the gap.
     void setText(std::string text);
+    // A new buffer holding this text with [pos, pos + length) replaced by `bytes`, for edits
+    // that replace most of the text: one copy into fresh storage with the gap right behind the
+    // new bytes, and a new line index (one memchr pass). Positions must lie in the text.
+    TextBuffer spliced(Pos pos, Pos length, std::string_view bytes) const;
     // Hands the whole text out without copying and leaves the buffer empty (one empty line).
     std::string takeText();
     std::string text() const;
@@ -58,6 +62,7 @@ private:
         return std::visit(std::forward<F>(f), m_lines);
     }
     void widenIfNeeded(Pos newLength);
+    void indexLines(); // builds the line index of the bytes anew
 
     SplitVector<char, std::string> m_bytes;
     std::variant<Partitioning<std::int32_t>, Partitioning<std::int64_t>> m_lines;

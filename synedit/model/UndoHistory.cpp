@@ -72,7 +72,7 @@ void UndoHistory::endGroup(const CaretState *after)
 }
 
 UndoAction &UndoHistory::beginAction(UndoActionType type, Pos pos, Pos length, Line marksCount,
-                                     bool mayCoalesce, std::uint64_t saveGeneration, bool whole)
+                                     bool mayCoalesce, std::uint64_t saveGeneration)
 {
     truncateRedo();
     if (!m_stepOpen) {
@@ -87,12 +87,18 @@ UndoAction &UndoHistory::beginAction(UndoActionType type, Pos pos, Pos length, L
     }
     const Pos textOffset = m_textBase + Pos(m_text.size());
     const Pos marksOffset = m_marksBase + Pos(m_marks.size());
-    if (!whole)
+    if (type != UndoActionType::Swap)
         m_text.resize(m_text.size() + std::size_t(length));
     m_marks.resize(m_marks.size() + std::size_t(marksCount));
-    m_actions.push_back(
-        {type, mayCoalesce, whole, pos, length, textOffset, marksOffset, marksCount, {}});
-    return m_actions.back();
+    UndoAction &action = m_actions.emplace_back();
+    action.type = type;
+    action.mayCoalesce = mayCoalesce;
+    action.pos = pos;
+    action.length = length;
+    action.textOffset = textOffset;
+    action.marksOffset = marksOffset;
+    action.marksCount = marksCount;
+    return action;
 }
 
 void UndoHistory::endAction()
@@ -221,7 +227,10 @@ bool UndoHistory::check() const
     Pos text = m_textBase + Pos(m_text.size());
     Pos marks = m_marksBase + Pos(m_marks.size());
     for (auto it = m_actions.rbegin(); it != m_actions.rend(); ++it) {
-        if (it->textOffset + (it->whole ? 0 : it->length) != text ||
+        const bool swap = it->type == UndoActionType::Swap;
+        if (swap != bool(it->swapped))
+            return false;
+        if (it->textOffset + (swap ? 0 : it->length) != text ||
             it->marksOffset + it->marksCount != marks)
             return false;
         text = it->textOffset;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "Document.h"
+#include "TextBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,27 +16,29 @@ namespace syn {
 enum class UndoActionType : std::uint8_t
 {
     Insert,
-    Remove
+    Remove,
+    Swap
 };
 
 // One edit: `length` bytes inserted or removed at `pos`. Its bytes are at textOffset in the
 // text scrap, and the change marks of the lines it touched (as they were before it) at
 // marksOffset in the marks scrap. Offsets count from the start of the history, including the
 // part already dropped by the step cap.
-// A whole-text action (an insert into an empty text, or the removal of all of it) keeps its
-// bytes in `wholeText` instead, moved there from the buffer and back, never copied: it holds
-// them while they are not in the text (a removal while done, an insert while undone).
+// A swap (an edit that replaces most of the text) replaced the `length` bytes at `pos` by
+// `swapLength` bytes by building a new buffer beside the old one; it has no bytes in the text
+// scrap but holds the other buffer, line index included, in `swapped`: the old text while done,
+// the new one while undone. Undo and redo exchange the two and copy no text.
 struct UndoAction
 {
-    UndoActionType type;
-    bool mayCoalesce;
-    bool whole;
-    Pos pos;
-    Pos length;
-    Pos textOffset;
-    Pos marksOffset;
-    Line marksCount;
-    std::string wholeText;
+    UndoActionType type = UndoActionType::Insert;
+    bool mayCoalesce = false;
+    Pos pos = 0;
+    Pos length = 0;
+    Pos textOffset = 0;
+    Pos marksOffset = 0;
+    Line marksCount = 0;
+    Pos swapLength = 0;
+    std::unique_ptr<TextBuffer> swapped;
 };
 
 // A run of actions undone and redone together. `applied` is the save generation at the time the
@@ -72,9 +76,9 @@ public:
 
     // Records an action; the caller fills textOf() and marksOf() and then, after applying the
     // edit, calls endAction(). `saveGeneration` becomes the step's `applied` value.
-    // A whole-text action gets no room in the text scrap (see UndoAction).
+    // A swap gets no room in the text scrap (see UndoAction).
     UndoAction &beginAction(UndoActionType type, Pos pos, Pos length, Line marksCount,
-                            bool mayCoalesce, std::uint64_t saveGeneration, bool whole = false);
+                            bool mayCoalesce, std::uint64_t saveGeneration);
     void endAction();
 
     char *textOf(const UndoAction &action);

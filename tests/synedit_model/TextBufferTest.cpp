@@ -81,6 +81,37 @@ TEST(TextBufferTest, EditsAtEveryPositionKeepTheLineIndex)
     }
 }
 
+// A splice builds a new buffer from both sides of the gap wherever it lies, leaves the original
+// as it was, and puts its gap right behind the new bytes, where typing goes on.
+TEST(TextBufferTest, SplicedCopiesAroundTheGapAndLeavesItsGapBehindTheNewBytes)
+{
+    const std::string base = "ab\n\ncd\r\nef\n\xff\n";
+    for (Pos gapAt : {Pos(0), Pos(5), Pos(base.size())}) {
+        for (Pos pos = 0; pos <= Pos(base.size()); ++pos) {
+            for (Pos length = 0; pos + length <= Pos(base.size()); length += 3) {
+                for (const std::string bytes : {"", "Z\n", "\n1\n2\n"}) {
+                    TextBuffer buffer;
+                    buffer.setText(base);
+                    buffer.insert(gapAt, "#");
+                    buffer.erase(gapAt, 1);
+                    TextBuffer next = buffer.spliced(pos, length, bytes);
+                    std::string expected = base;
+                    expected.replace(std::size_t(pos), std::size_t(length), bytes);
+                    expectSame(next, expected);
+                    expectSame(buffer, base);
+                    ASSERT_EQ(Pos(next.view().first.size()), pos + Pos(bytes.size()));
+                    // The gap takes a keystroke without new storage.
+                    const char *storage = next.view().first.data();
+                    next.insert(pos + Pos(bytes.size()), "x");
+                    ASSERT_EQ(next.view().first.data(), storage);
+                    if (HasFatalFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
 TEST(TextBufferTest, InsertOfItsOwnBytesIsSafe)
 {
     TextBuffer buffer;
