@@ -36,9 +36,28 @@ TEST_P(Pictures, HaveTheirFormatAndSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, Pictures,
-    ::testing::Values(PictureCase{":/pictures/speichern.png", "png", {16, 16}, true},
+    ::testing::Values(PictureCase{":/pictures/gradient.png", "png", {768, 28}, false},
+                      PictureCase{":/pictures/speichern.png", "png", {16, 16}, true},
                       PictureCase{":/pictures/speichernok.png", "png", {16, 16}, true},
                       PictureCase{":/pictures/about.jpg", "jpeg", {700, 394}, false}));
+
+// Row r of the bar's gradient: each channel from the top colour 0x5D5A58 to 255 over 27 rows,
+// rounded half up; every pixel of a row the same.
+TEST(PicturesArt, GradientRowsFollowTheFormula)
+{
+    initLumevaraResources();
+    const QImage image(":/pictures/gradient.png");
+    ASSERT_EQ(image.size(), QSize(768, 28));
+    const int top[3] = {0x5D, 0x5A, 0x58};
+    for (int r = 0; r < 28; ++r) {
+        int expected[3];
+        for (int i = 0; i < 3; ++i)
+            expected[i] = top[i] + ((255 - top[i]) * r * 2 + 27) / 54; // half up, integers only
+        const QRgb want = qRgb(expected[0], expected[1], expected[2]);
+        for (int x = 0; x < 768; ++x)
+            ASSERT_EQ(image.pixel(x, r) & 0xFFFFFF, want & 0xFFFFFF) << "row " << r << " x " << x;
+    }
+}
 
 // The save picture is transparent around a near-black disk; the saved picture adds green.
 TEST(PicturesArt, SaveAndSavedPicturesDiffer)
