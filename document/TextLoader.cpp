@@ -4,6 +4,7 @@
 #include "Encoding.h"
 #include "PosixIo.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,9 @@
 namespace document {
 
 namespace {
+
+constexpr std::size_t minEditRoom = 4096;
+constexpr std::size_t maxEditRoom = 1 << 20;
 
 // Number of bytes equal to `byte`, eight at a time (exact: no carries between bytes).
 std::size_t countByte(const char *data, std::size_t size, unsigned char byte)
@@ -191,8 +195,11 @@ LoadedText loadTextFile(const std::filesystem::path &path)
     const std::size_t expected = S_ISREG(status.st_mode) && status.st_size > sampleSize
                                      ? std::size_t(status.st_size)
                                      : std::size_t(sampleSize);
+    // Spare capacity behind the text becomes the editor's gap: the first keystroke then finds
+    // room instead of copying the whole text.
+    const std::size_t room = std::clamp<std::size_t>(expected / 8, minEditRoom, maxEditRoom);
     std::string raw;
-    raw.reserve(expected - skip + 1);
+    raw.reserve(expected - skip + room);
     io::adviseHugePages(raw.data(), raw.capacity());
     raw.resize(expected - skip);
     std::memcpy(raw.data(), sample.data() + skip, std::size_t(sampleSize) - skip);

@@ -25,7 +25,9 @@ struct LoadedText
 // Reads the whole file once. A byte-order mark (FF FE, FE FF, EF BB BF, tested in this order) is
 // removed; UTF-16 text is decoded to UTF-8 (a lone surrogate or a last odd byte becomes U+FFFD);
 // other text is kept byte for byte. CR LF, lone LF and lone CR all end a line; a line end at the
-// very end starts no further line. Throws FileOpenError, or std::bad_alloc.
+// very end starts no further line. The text's string has spare capacity for editing (up to an
+// eighth of its size, at most 1 MiB) unless it was decoded from UTF-16.
+// Throws FileOpenError, or std::bad_alloc.
 LoadedText loadTextFile(const std::filesystem::path &path);
 
 // Turns CR LF and lone CR into '\n' in place and drops one line end at the very end.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t bufferSize = 4u << 20;
+// Large enough that the write calls cost little, small enough that its fresh pages (touched on
+// every save) cost little too.
+constexpr std::size_t bufferSize = 1u << 20;
 
 [[noreturn]] void fail(SaveError::Kind kind, const fs::path &path, int error)
 {
@@ -117,32 +120,33 @@ std::size_t expandLineEnds(const char *in, std::size_t size, char *out)
 // Streams the text with every '\n' widened to CR LF, plus CR LF after the last line.
 bool writeText(int fd, std::string_view first, std::string_view second)
 {
-    // Input is taken in chunks of half the buffer, so the widened chunk always fits.
-    std::vector<char> buffer(bufferSize);
+    // Input is taken in chunks of half the buffer, so the widened chunk always fits. The buffer
+    // is not cleared first: every byte written out was filled by expandLineEnds.
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     const std::size_t chunk = bufferSize / 2 - 1;
     std::size_t used = 0;
     for (std::string_view piece : {first, second}) {
         while (!piece.empty()) {
             const std::size_t take = std::min(piece.size(), chunk);
-            if (used + 2 * take > buffer.size()) {
-                if (!io::writeFully(fd, buffer.data(), used))
+            if (used + 2 * take > bufferSize) {
+                if (!io::writeFully(fd, buffer.get(), used))
                     return false;
                 used = 0;
             }
-            used += expandLineEnds(piece.data(), take, buffer.data() + used);
+            used += expandLineEnds(piece.data(), take, buffer.get() + used);
             piece.remove_prefix(take);
         }
     }
     if (!first.empty() || !second.empty()) {
-        if (used + 2 > buffer.size()) {
-            if (!io::writeFully(fd, buffer.data(), used))
+        if (used + 2 > bufferSize) {
+            if (!io::writeFully(fd, buffer.get(), used))
                 return false;
             used = 0;
         }
         buffer[used++] = '\r';
         buffer[used++] = '\n';
     }
-    return io::writeFully(fd, buffer.data(), used);
+    return io::writeFully(fd, buffer.get(), used);
 }
 
 void syncFolder(const fs::path &folder)

@@ -92,6 +92,8 @@ TEST(Loader, LargeFileWithLineEndsEverywhere)
     const auto loaded = loadTextFile(folder.write("big.html", content));
     EXPECT_TRUE(loaded.text == expected);
     EXPECT_EQ(loaded.lineCount, std::count(expected.begin(), expected.end(), '\n') + 1);
+    // Room to type in without a copy of the whole text.
+    EXPECT_GE(loaded.text.capacity() - loaded.text.size(), content.size() / 8);
 }
 
 TEST(OpenDocument, ConvertsAnsiAndReportsFailuresWithTheirMessage)
