@@ -1,15 +1,47 @@
 // TForm1: the search-and-replace area.
 #include "unit1.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
+#include "ReplaceReport.h"
 
-void TForm1::connectReplaceHandlers() {}
+void TForm1::connectReplaceHandlers()
+{
+    connect(Los, &ClickLabel::clicked, this, [this] { LosClick(Los); });
+    connect(Ui::Form1::x, &ClickLabel::clicked, this, [this] { xClick(Ui::Form1::x); });
+}
 
-void TForm1::MenuItem2Click(QObject *) {}
+void TForm1::MenuItem2Click(QObject *)
+{
+    Panel1->setFixedHeight(130);
+}
 
-void TForm1::xClick(QObject *) {}
+void TForm1::xClick(QObject *)
+{
+    Panel1->setFixedHeight(27);
+}
 
-void TForm1::LosClick(QObject *) {}
+void TForm1::LosClick(QObject *)
+{
+    SuchenErsetzen();
+}
 
-void TForm1::SuchenErsetzen() {}
+// Replaces every occurrence in the whole text as one undo step (the editor's replace-all runs
+// from the caret, which is put at the top first) and reports both texts. Both boxes must hold
+// something: an empty replacement is not offered.
+void TForm1::SuchenErsetzen()
+{
+    const QString searched = SuchenEdit->text();
+    const QString replacement = ErsetzenEdit->text();
+    if (searched.isEmpty() || replacement.isEmpty())
+        return;
+    Zeile->setText("1");
+    Spalte->setText("1");
+    SynEdit->setCaretY(1);
+    SynEdit->setCaretX(1);
+    SynEdit->setFocus(Qt::OtherFocusReason);
+    SynEdit->searchReplace(searched, replacement, syn::ssoReplaceAll);
+    SynEdit->setFocus(Qt::OtherFocusReason);
+    GesuchtErsetzt->setText(QString::fromStdString(
+        search::replaceReport(searched.toStdString(), replacement.toStdString())));
+    SuchenEdit->clear();
+    ErsetzenEdit->clear();
+}
