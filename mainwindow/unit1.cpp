@@ -73,7 +73,9 @@ void TForm1::FormCreate(QObject *)
     m_layout->addWidget(Panel1);
     m_layout->addWidget(SynEdit, 1);
 
-    UTF8->setText("UTF-8");
+    // A file opened from the command line keeps the encoding its open found.
+    if (FileNameX.isEmpty())
+        UTF8->setText("UTF-8");
     Panel1->setFixedHeight(27);
 
     FMarkup = new TSynEditMarkupHighlightAll(SynEdit);

@@ -5,10 +5,15 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
 class QTimer;
 class QVBoxLayout;
@@ -79,14 +84,19 @@ public slots:
     void MenuItem1Click(QObject *Sender);
 
 public:
-    // Opens a file into the editor (unit1Documents.cpp).
-    void LoadFileToMemo(const QString &FileName);
-    // Saves the editor's text to FileNameX; true when it was written (unit1Documents.cpp).
+    // Opens a file into the editor; false, after its message, when the file was not opened and
+    // the open document stayed as it was (unit1Documents.cpp).
+    bool LoadFileToMemo(const QString &FileName);
+    // Saves the editor's text to FileNameX; false, after its message, only when a save was tried
+    // and failed. With no document open it writes nothing and gives true (unit1Documents.cpp).
     bool SaveMemoToFile();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // The command-line open: loads the file named by the first program argument, if any. It
@@ -101,6 +111,16 @@ private:
     void connectReplaceHandlers();
     void connectPopupHandlers();
 
+    // Documents (unit1Documents.cpp).
+    void CheckFileNameXX(const QString &FileNameXX);
+    std::optional<QString> writeDocument();
+    bool hasUnsavedChanges() const;
+    void showSavedTick();
+    void beginDocumentWork();
+    void endDocumentWork();
+    void runDeferredDocumentEvents();
+    void setCaption(const QString &caption);
+
     void ZeileSpalte();
     void SuchenX();
     void SuchenErsetzen();
@@ -110,4 +130,10 @@ private:
     QPointer<TForm2> m_form2;
     QVBoxLayout *m_layout = nullptr;
     bool m_shownBefore = false;
+
+    // Documents: drops and a close that arrive while a document operation waits in a message
+    // box run once it has finished.
+    int m_documentWork = 0;
+    QList<QStringList> m_deferredDrops;
+    bool m_deferredClose = false;
 };

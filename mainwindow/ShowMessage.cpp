@@ -1,0 +1,54 @@
+// Message boxes parented to the active window, so that they block it while they are open.
+#include "ShowMessage.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+MessageBoxHook &hook()
+{
+    static MessageBoxHook installed;
+    return installed;
+}
+
+QString closeQuestion(const QString &text)
+{
+    return text + QStringLiteral("\n\nDie Änderungen sind noch nicht gespeichert. Trotzdem "
+                                 "schließen und die Änderungen verwerfen?");
+}
+
+} // namespace
+
+void setMessageBoxHook(MessageBoxHook installed)
+{
+    hook() = std::move(installed);
+}
+
+void ShowMessage(const QString &text)
+{
+    if (hook()) {
+        hook()(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+bool askCloseAndDiscard(const QString &text)
+{
+    const QString question = closeQuestion(text);
+    if (hook())
+        return hook()(question);
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), question,
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton *keep = box.addButton(QStringLiteral("Offen lassen"), QMessageBox::RejectRole);
+    QPushButton *close =
+        box.addButton(QStringLiteral("Schließen und verwerfen"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == close;
+}
