@@ -4,6 +4,10 @@
 #include "TApplication.h"
 #include "TSynEdit.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+
 namespace {
 
 // An active window without the start-up focus timer, and every error report caught.
@@ -150,6 +154,27 @@ TEST_F(PositionTest, TypingGoesOnAtTheTargetAndOtherKeysReachTheBox)
     QTest::keyClicks(form->SynEdit, "X");
     EXPECT_EQ(form->SynEdit->lineText(4), "01X23456789");
     EXPECT_EQ(position(), "5,4 Zeilen: 20");
+}
+
+TEST_F(PositionTest, RejectedTextReachesTheDefaultErrorReportBox)
+{
+    app()->setErrorReporter(showErrorReport);
+    setSampleText();
+    form->SynEdit->setCaretXY({2, 4});
+    form->Zeile->setFocus();
+    form->Zeile->setText("7");
+    form->Spalte->setText("3 ");
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->windowTitle() + "|" + box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::keyClick(form->Zeile, Qt::Key_Return);
+    EXPECT_TRUE(shown.startsWith("Lumevara|\"3 \" is an invalid integer.\n\n"))
+        << shown.toStdString();
+    EXPECT_EQ(form->SynEdit->caretXY(), (syn::TextPoint{2, 4}));
 }
 
 } // namespace
