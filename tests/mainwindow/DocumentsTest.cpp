@@ -376,31 +376,38 @@ TEST_F(DocumentsTest, DropAfterAFailedSaveOpensNothing)
     EXPECT_EQ(form->windowTitle(), q(old));
 }
 
-// A drop that arrives while a save waits in its message box is handled after the save.
-TEST_F(DocumentsTest, DropDuringASaveMessageWaitsForTheSave)
+// A drop and a close that arrive while a save waits in its message box are handled after the
+// save, in that order.
+TEST_F(DocumentsTest, DropAndCloseDuringASaveMessageWaitForTheSave)
 {
     const fs::path old = openFile("alt.txt", "alt");
     form->SynEdit->editor().typeText("+");
     fs::permissions(old, fs::perms::owner_read);
     const fs::path next = folder.write("neu.txt", "neu");
     std::string textDuringMessage;
-    bool dropped = false;
+    bool closedDuringMessage = true;
+    bool arrived = false;
     onMessage = [&] {
-        if (std::exchange(dropped, true))
+        if (std::exchange(arrived, true))
             return;
         fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write);
         form->FormDropFiles(form.get(), {q(next)});
+        closedDuringMessage = form->close();
         textDuringMessage = editorText();
     };
     form->SpeichernClick(form->Speichern);
     EXPECT_EQ(textDuringMessage, "+alt");
+    EXPECT_FALSE(closedDuringMessage);
     EXPECT_EQ(editorText(), "+alt");
+    EXPECT_TRUE(form->isVisible());
 
+    form->SynEdit->editor().typeText("!");
     QApplication::processEvents();
     EXPECT_EQ(messages.size(), 1);
-    EXPECT_EQ(TempFolder::read(old), "+alt\r\n");
+    EXPECT_EQ(TempFolder::read(old), "+!alt\r\n");
     EXPECT_EQ(editorText(), "neu");
     EXPECT_EQ(form->windowTitle(), q(next));
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(DocumentsTest, CloseSavesTheDocument)
