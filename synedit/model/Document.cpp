@@ -252,6 +252,11 @@ Line Document::lineOfPos(Pos pos) const
     return m_impl->buffer.lineOfPos(pos);
 }
 
+Line Document::firstLineLongerThan(Line from, Pos bytes) const
+{
+    return m_impl->buffer.firstLineLongerThan(std::max<Line>(from, 0), bytes);
+}
+
 char Document::charAt(Pos pos) const
 {
     return m_impl->buffer.charAt(pos);

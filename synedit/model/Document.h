@@ -78,6 +78,9 @@ public:
     std::string lineText(Line line) const;
     Line lineOfPos(Pos pos) const;
     char charAt(Pos pos) const; // 0 outside the text
+    // The first line at or after `from` with more than `bytes` bytes, or lineCount(). For
+    // finding the few long lines of a big text: about a nanosecond per line passed over.
+    Line firstLineLongerThan(Line from, Pos bytes) const;
 
     // Edits. Each marks the lines it touches as Modified and records an undo action.
     // Positions outside the text are clamped.

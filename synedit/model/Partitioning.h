@@ -3,8 +3,10 @@
 
 #include "SplitVector.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 namespace syn {
@@ -64,6 +66,33 @@ public:
                 lower = middle;
         }
         return lower;
+    }
+
+    // The first partition at or after `from` that is longer than `length`, or partitions().
+    // Scans the stored positions directly: about a nanosecond per partition.
+    Index firstLongerThan(Index from, P length) const
+    {
+        const Index end = partitions();
+        from = std::max<Index>(from, 0);
+        // Neighbours on the same side of the gap and of the pending step differ by exactly the
+        // partition's length; the two pairs that straddle one of them go the slow way.
+        Index cuts[] = {m_body.gapStart(), m_stepPartition + 1, end};
+        std::sort(std::begin(cuts), std::end(cuts));
+        Index i = from;
+        for (Index cut : cuts) {
+            cut = std::min(cut, end);
+            if (cut <= i)
+                continue;
+            const auto raw = m_body.rangeSpan(i, cut - i);
+            for (std::size_t k = 0; k + 1 < raw.size(); ++k) {
+                if (raw[k + 1] - raw[k] > length)
+                    return i + Index(k);
+            }
+            if (positionFromPartition(cut) - positionFromPartition(cut - 1) > length)
+                return cut - 1;
+            i = cut;
+        }
+        return end;
     }
 
     // Shifts all positions after partition `index` by delta.

@@ -48,6 +48,17 @@ public:
                 std::size_t(m_lengthBody - m_part1Length)};
     }
 
+    Index gapStart() const { return m_part1Length; }
+
+    // Elements [position, position + count), which must lie on one side of the gap.
+    std::span<const T> rangeSpan(Index position, Index count) const
+    {
+        assert(position >= 0 && count >= 0 && position + count <= m_lengthBody);
+        assert(position + count <= m_part1Length || position >= m_part1Length);
+        const Index offset = position < m_part1Length ? 0 : m_gapLength;
+        return {m_body.data() + position + offset, std::size_t(count)};
+    }
+
     // Replaces the contents by `storage` without copying; its spare capacity becomes the gap.
     void takeOver(Storage &&storage)
     {

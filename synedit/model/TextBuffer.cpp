@@ -178,6 +178,17 @@ Line TextBuffer::lineOfPos(Pos pos) const
     });
 }
 
+Line TextBuffer::firstLineLongerThan(Line from, Pos bytes) const
+{
+    return withLines([&](const auto &lines) -> Line {
+        using P = std::decay_t<decltype(lines.positionFromPartition(0))>;
+        // A line's partition holds its line end too; no line is longer than the text.
+        if (bytes >= length())
+            return lineCount();
+        return Line(lines.firstLongerThan(from, P(std::max<Pos>(bytes, -1) + 1)));
+    });
+}
+
 char TextBuffer::charAt(Pos pos) const
 {
     return pos >= 0 && pos < length() ? m_bytes[pos] : '\0';

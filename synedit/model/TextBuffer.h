@@ -44,6 +44,9 @@ public:
     Pos lineStart(Line line) const; // line in [0, lineCount()]
     Line lineOfPos(Pos pos) const;  // clamps pos
     char charAt(Pos pos) const;     // 0 outside the text
+    // The first line at or after `from` with more than `bytes` bytes (line end not counted), or
+    // lineCount(); a tight scan of the line index.
+    Line firstLineLongerThan(Line from, Pos bytes) const;
     bool wideIndex() const { return m_lines.index() == 1; }
 
     // Positions must lie in [0, length()]; returns the number of '\n' inserted or removed.

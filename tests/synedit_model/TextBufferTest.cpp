@@ -31,6 +31,15 @@ void expectSame(const TextBuffer &buffer, const std::string &text)
     ASSERT_EQ(buffer.lineCount() + 1, Line(starts.size()));
     for (Line i = 0; i <= buffer.lineCount(); ++i)
         ASSERT_EQ(buffer.lineStart(i), starts[std::size_t(i)]) << i;
+    for (Pos bytes = -1; bytes <= 3; ++bytes) {
+        for (Line from = 0; from <= buffer.lineCount(); ++from) {
+            Line expected = from;
+            while (expected < buffer.lineCount() &&
+                   starts[std::size_t(expected) + 1] - starts[std::size_t(expected)] - 1 <= bytes)
+                ++expected;
+            ASSERT_EQ(buffer.firstLineLongerThan(from, bytes), expected) << from << " " << bytes;
+        }
+    }
     for (Pos p = 0; p <= Pos(text.size()); ++p) {
         const Line line = buffer.lineOfPos(p);
         ASSERT_TRUE(buffer.lineStart(line) <= p && p < buffer.lineStart(line + 1)) << p;
