@@ -120,6 +120,7 @@ private:
     void endDocumentWork();
     void runDeferredDocumentEvents();
     void setCaption(const QString &caption);
+    bool takeFileDrop(QDropEvent *event);
 
     void ZeileSpalte();
     void SuchenX();

@@ -219,25 +219,33 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    takeFileDrop(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    takeFileDrop(event);
 }
 
 void TForm1::dropEvent(QDropEvent *event)
 {
-    const QStringList files = droppedFiles(event->mimeData());
-    if (files.isEmpty())
+    if (!takeFileDrop(event))
         return;
-    event->acceptProposedAction();
+    const QStringList files = droppedFiles(event->mimeData());
     // Handled from the event loop, so that the program that started the drag is not kept
     // waiting by a save or a message box.
     QTimer::singleShot(0, this, [this, files] { FormDropFiles(this, files); });
+}
+
+bool TForm1::takeFileDrop(QDropEvent *event)
+{
+    // Always a copy: a move accepted here would let the program the files come from delete them.
+    if (!event->possibleActions().testFlag(Qt::CopyAction) ||
+        droppedFiles(event->mimeData()).isEmpty())
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
 }
 
 void TForm1::beginDocumentWork()

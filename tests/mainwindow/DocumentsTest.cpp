@@ -187,6 +187,12 @@ TEST_F(DocumentsTest, UnlistedTypesAreSavedToTheSuffixedName)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+TEST_F(DocumentsTest, CaptionShowsThePathAsItIs)
+{
+    const fs::path file = openFile("Notiz [*].txt", "x");
+    EXPECT_EQ(form->windowHandle()->title(), q(file));
+}
+
 // A failed open shows its message and leaves text, label, caption and save target alone.
 TEST_F(DocumentsTest, FailedOpenKeepsTheOpenDocument)
 {
@@ -355,7 +361,14 @@ TEST_F(DocumentsTest, DropSavesTheOpenDocumentThenOpensOnlyTheFirstFile)
     EXPECT_FALSE(tickShown());
     EXPECT_EQ(TempFolder::read(second), "zwei");
 
-    // Only local files count.
+    // Only local files count, and only ever as a copy.
+    QMimeData local;
+    local.setUrls({QUrl::fromLocalFile(q(second))});
+    QDragEnterEvent move(QPoint(10, 10), Qt::MoveAction | Qt::CopyAction, &local, Qt::LeftButton,
+                         Qt::ShiftModifier);
+    QApplication::sendEvent(form.get(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
     QMimeData web;
     web.setUrls({QUrl("https://example.org/x.txt")});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
