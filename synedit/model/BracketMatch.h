@@ -7,13 +7,29 @@
 
 namespace syn {
 
-// The search budget, in bytes read. A search reads the bracket's own line from its start up to
-// the bracket (to learn whether the bracket stands in a string) and then the text towards the
-// partner; once it has read BracketSearchBudget bytes in all it stops and reports no partner.
-// So a partner further away than that, or a bracket further into its line than that, is never
-// found. 4 MiB read in well under 10 ms (bench/BracketBench.cpp), which keeps caret moves
-// instant next to an unmatched bracket at the top of a 100 MB text.
+// The search budget, in bytes read: BracketSearchBudget per findMatchingBracket, and the same
+// in all for the two tries of one bracketHighlight (left of the caret, then right of it), so
+// one caret move never reads more than that. 4 MiB take about 4 ms (bench/ViewBench.cpp, an
+// unmatched bracket at the top of a 100 MB text), which keeps caret moves instant.
+//
+// What is not searched, so a partner there is reported as none:
+//  - text further from the bracket than the budget left, in either direction;
+//  - for a closing bracket, each line above is read twice (its quotes counted, then walked
+//    back), so such a line costs twice its length;
+//  - a bracket's own line from its start (or from a QuoteParity given for it) up to the
+//    bracket is read first to learn whether it stands in a string: a bracket further into its
+//    line than the budget, with no QuoteParity near it, finds nothing;
+//  - a double quote counts the double quotes before it on its line the same way.
 inline constexpr Pos BracketSearchBudget = Pos(4) << 20;
+
+// The single-quote parity of a line known at some byte: `parity` quotes mod 2 stand in the
+// line before text position `pos`. Long lines keep these at checkpoints, so a bracket far into
+// a long line needs to count quotes only from the nearest one.
+struct QuoteParity
+{
+    Pos pos = 0;
+    int parity = 0;
+};
 
 // The partner of the bracket or quote at byte `pos`, or nothing (not a trigger character, no
 // partner, or not found within the budget).
@@ -34,8 +50,10 @@ struct BracketPair
 
 // The pair to highlight for a caret standing before byte `byteInLine` of `line` (a byte index
 // past the line's end means the caret stands in virtual space): the character left of the
-// caret first, then the one right of it.
+// caret first, then the one right of it. `known`, when given for this line at or before the
+// caret, saves counting its quotes from the line's start.
 std::optional<BracketPair> bracketHighlight(const Document &document, Line line,
-                                            std::int64_t byteInLine);
+                                            std::int64_t byteInLine,
+                                            std::optional<QuoteParity> known = std::nullopt);
 
 } // namespace syn

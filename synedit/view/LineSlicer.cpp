@@ -201,6 +201,13 @@ std::int64_t LineSlicer::columnOfByte(syn::Line line, std::int64_t byte)
     return column + std::max<std::int64_t>(0, byte - length);
 }
 
+syn::QuoteParity LineSlicer::quoteParityBefore(syn::Line line, std::int64_t byte)
+{
+    const Checkpoint cp =
+        startFor(line, 0, false, std::clamp<std::int64_t>(byte, 0, m_doc.lineLength(line)));
+    return {m_doc.lineStart(line) + cp.byte, cp.parity};
+}
+
 std::int64_t LineSlicer::lineWidth(syn::Line line)
 {
     return columnOfByte(line, m_doc.lineLength(line));

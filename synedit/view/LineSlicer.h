@@ -2,6 +2,7 @@
 // also in very long lines through per-line checkpoints.
 #pragma once
 
+#include "BracketMatch.h"
 #include "Document.h"
 #include "Tokenizer.h"
 
@@ -55,6 +56,10 @@ public:
 
     // Screen width of the line in cells.
     std::int64_t lineWidth(syn::Line line);
+
+    // The single-quote parity of `line` at a place at or before byte `byte` (0-based in the
+    // line): the line's start, or for a long line its nearest checkpoint.
+    syn::QuoteParity quoteParityBefore(syn::Line line, std::int64_t byte);
 
     // Counts the document's changes: equal values mean the text has not changed in between.
     std::uint64_t version() const { return m_version; }

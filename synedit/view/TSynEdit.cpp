@@ -358,8 +358,9 @@ void TSynEdit::updateBracket()
     m_bracketCaret = caret;
     m_bracketVersion = m_slicer->version();
     const syn::Line line = caret.y - 1;
-    m_bracket =
-        syn::bracketHighlight(m_editor->document(), line, m_slicer->unitAt(line, caret.x - 1).byte);
+    const std::int64_t byte = m_slicer->unitAt(line, caret.x - 1).byte;
+    m_bracket = syn::bracketHighlight(m_editor->document(), line, byte,
+                                      m_slicer->quoteParityBefore(line, byte - 1));
 }
 
 void TSynEdit::updateCaret()

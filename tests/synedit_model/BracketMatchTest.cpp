@@ -49,9 +49,8 @@ TEST(BracketMatch, FindsThePartnerByNestingKindAndLine)
         syn::Document doc;
         doc.setText(text);
         const auto found = syn::findMatchingBracket(doc, syn::Pos(at));
-        const auto expected = hat == std::string::npos
-                                  ? std::nullopt
-                                  : std::optional<syn::Pos>(syn::Pos(hat));
+        const auto expected =
+            hat == std::string::npos ? std::nullopt : std::optional<syn::Pos>(syn::Pos(hat));
         EXPECT_EQ(found, expected) << c;
         // The partner leads back to the start.
         if (found) {
@@ -66,9 +65,9 @@ TEST(BracketMatch, HighlightTriesTheLeftCharacterFirstThenTheRight)
     doc.setText("x\n   ( Schön )(q)");
     const syn::Pos open = 5, close = 14, open2 = 15, close2 = 17;
     using P = syn::BracketPair;
-    EXPECT_EQ(syn::bracketHighlight(doc, 1, 3), (P{open, close}));   // before "("
-    EXPECT_EQ(syn::bracketHighlight(doc, 1, 4), (P{open, close}));   // after "("
-    EXPECT_EQ(syn::bracketHighlight(doc, 1, 13), (P{close, open}));  // between ")("
+    EXPECT_EQ(syn::bracketHighlight(doc, 1, 3), (P{open, close}));    // before "("
+    EXPECT_EQ(syn::bracketHighlight(doc, 1, 4), (P{open, close}));    // after "("
+    EXPECT_EQ(syn::bracketHighlight(doc, 1, 13), (P{close, open}));   // between ")("
     EXPECT_EQ(syn::bracketHighlight(doc, 1, 16), (P{close2, open2})); // after "q": right
     EXPECT_EQ(syn::bracketHighlight(doc, 1, 8), std::nullopt);
     EXPECT_EQ(syn::bracketHighlight(doc, 1, 40), std::nullopt); // virtual space
@@ -85,6 +84,22 @@ TEST(BracketMatch, StopsAtTheBudgetOnAnUnmatchedBracketInAHugeText)
     doc.setText(text);
     EXPECT_EQ(syn::findMatchingBracket(doc, 0), std::nullopt);
     EXPECT_EQ(syn::findMatchingBracket(doc, doc.length() - 1), std::nullopt);
+}
+
+TEST(BracketMatch, FarIntoALongLineOnlyAKnownQuoteParityFindsThePair)
+{
+    const auto far = std::size_t(syn::BracketSearchBudget) + 10;
+    syn::Document doc;
+    doc.setText("z\n'" + std::string(far, 'a') + "' (x ')' )");
+    const syn::Pos start = doc.lineStart(1);
+    const syn::Pos open = start + syn::Pos(far) + 3;
+    using P = syn::BracketPair;
+    EXPECT_EQ(syn::bracketHighlight(doc, 1, open - start + 1), std::nullopt);
+    const syn::QuoteParity afterString{start + syn::Pos(far) + 2, 0};
+    EXPECT_EQ(syn::bracketHighlight(doc, 1, open - start + 1, afterString), (P{open, open + 7}));
+    // A known place on another line or behind the bracket is not used.
+    EXPECT_EQ(syn::bracketHighlight(doc, 1, open - start + 1, syn::QuoteParity{0, 0}),
+              std::nullopt);
 }
 
 } // namespace

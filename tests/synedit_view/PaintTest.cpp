@@ -149,6 +149,14 @@ TEST_F(PaintTest, BracketPairNextToTheCaretIsBoldOnOrange)
         }
     }
 
+    // Far into a long line, beyond what the search may read from the line's start.
+    const int far = 5 << 20;
+    setText({QString(far, 'x') + " ( Schön )", "z"}, {far + 3, 1});
+    ed->editor().setLeftChar(far - 10);
+    const QImage longShot = shot();
+    EXPECT_EQ(background(longShot, cell(far + 2, 1)), BracketBack);
+    EXPECT_EQ(background(longShot, cell(far + 10, 1)), BracketBack);
+
     // Bold: the highlighted bracket has more ink than the same bracket unlit.
     setText({"( )", "z"}, {2, 1});
     const int lit = histogram(shot(), cell(1, 1))[0x950000];
