@@ -115,6 +115,7 @@ private:
     void CheckFileNameXX(const QString &FileNameXX);
     std::optional<QString> writeDocument();
     bool hasUnsavedChanges() const;
+    bool saveBeforeClosing();
     void showSavedTick();
     void beginDocumentWork();
     void endDocumentWork();

@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <exception>
@@ -73,6 +74,7 @@ void TForm1::openCommandLineFile()
 bool TForm1::LoadFileToMemo(const QString &FileName)
 {
     beginDocumentWork();
+    const auto endWork = qScopeGuard([this] { endDocumentWork(); });
     document::OpenResult opened = document::openDocument(FileName.toStdString());
     bool loaded = false;
     if (opened.document) {
@@ -90,7 +92,6 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
     }
     if (!loaded)
         ShowMessage(QString::fromStdString(opened.message));
-    endDocumentWork();
     return loaded;
 }
 
@@ -121,10 +122,10 @@ std::optional<QString> TForm1::writeDocument()
 bool TForm1::SaveMemoToFile()
 {
     beginDocumentWork();
+    const auto endWork = qScopeGuard([this] { endDocumentWork(); });
     const std::optional<QString> failure = writeDocument();
     if (failure)
         ShowMessage(*failure);
-    endDocumentWork();
     return !failure;
 }
 
@@ -180,6 +181,7 @@ void TForm1::FormDropFiles(QObject *, const QStringList &FileNames)
         return;
     }
     beginDocumentWork();
+    const auto endWork = qScopeGuard([this] { endDocumentWork(); });
     try {
         // A failed save keeps the document: opening the dropped file would discard its text.
         if (SaveMemoToFile() && LoadFileToMemo(FileNames.first()))
@@ -187,7 +189,6 @@ void TForm1::FormDropFiles(QObject *, const QStringList &FileNames)
     } catch (const std::exception &error) {
         ShowMessage(fromUtf8(document::openErrorPrefix) + QString::fromUtf8(error.what()));
     }
-    endDocumentWork();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -197,24 +198,28 @@ void TForm1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    beginDocumentWork();
-    bool close = true;
-    try {
-        if (const std::optional<QString> failure = writeDocument()) {
-            if (hasUnsavedChanges())
-                close = askCloseAndDiscard(*failure);
-            else
-                ShowMessage(*failure);
-        }
-    } catch (const std::exception &error) {
-        ShowMessage(fromUtf8(document::saveErrorPrefix) + QString::fromUtf8(error.what()));
-    }
-    endDocumentWork();
-    if (!close) {
+    if (!saveBeforeClosing()) {
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
+}
+
+bool TForm1::saveBeforeClosing()
+{
+    beginDocumentWork();
+    const auto endWork = qScopeGuard([this] { endDocumentWork(); });
+    try {
+        if (const std::optional<QString> failure = writeDocument()) {
+            // Keeping the window open is the only way not to lose unsaved changes.
+            if (hasUnsavedChanges())
+                return askCloseAndDiscard(*failure);
+            ShowMessage(*failure);
+        }
+    } catch (const std::exception &error) {
+        ShowMessage(fromUtf8(document::saveErrorPrefix) + QString::fromUtf8(error.what()));
+    }
+    return true;
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)
