@@ -316,7 +316,8 @@ void typeInto(Editor::Impl &d, std::string_view utf8)
     const std::int64_t w = lineWidth(s);
     Point caret;
     if (p.column >= w && std::all_of(text.begin(), text.end(), isBlank)) {
-        caret = {p.line, columnAfter(text, p.column)}; // trailing blanks live as virtual space
+        // Trailing blanks live as empty space, up to the caret's limit.
+        caret = d.corrected({p.line, columnAfter(text, p.column)});
         d.holdBlanks(p.line, caret.column);
     } else {
         if (!d.insertMode && p.column < w) {

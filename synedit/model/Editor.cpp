@@ -364,9 +364,11 @@ EditScope::~EditScope()
         m_d.trimTrailingBlanks(caretLine);
         if (first != caretLine)
             m_d.trimTrailingBlanks(first);
-        m_d.sel.caret = m_d.corrected(m_d.sel.caret);
-        m_d.sel.anchor = m_d.corrected(m_d.sel.anchor);
     }
+    // Also when nothing changed: a caret put on a line the edit did not touch may stand on
+    // the second cell of a wide character there.
+    m_d.sel.caret = m_d.corrected(m_d.sel.caret);
+    m_d.sel.anchor = m_d.corrected(m_d.sel.anchor);
     m_d.doc.endUndoGroup(m_d.caretState());
 }
 

@@ -1,0 +1,390 @@
+// Long random runs of keys, typing, pastes, selections in all modes, search, replace-all, undo
+// and redo on one editor, checked after every step: caret and selection within their limits,
+// line index and longest-line limit against the text, change marks of edited lines, and undo
+// and redo restoring exactly.
+#include "Columns.h"
+#include "Editor.h"
+#include "KeyTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace syn;
+
+std::vector<std::string> splitLines(const std::string &text)
+{
+    std::vector<std::string> lines(1);
+    for (const char c : text) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back().push_back(c);
+    }
+    return lines;
+}
+
+class RandomRun
+{
+public:
+    explicit RandomRun(std::uint32_t seed) : m_rng(seed) {}
+
+    // Runs `steps` steps in episodes; each ends by undoing everything and redoing it.
+    void run(long steps)
+    {
+        while (steps > 0 && !::testing::Test::HasFailure()) {
+            const long length = std::min<long>(steps, pick(50, 400));
+            episode(length);
+            steps -= length;
+        }
+    }
+
+private:
+    std::mt19937 m_rng;
+    Editor m_editor;
+    std::vector<std::string> m_log; // actions of the current episode
+    std::set<std::string> m_seen;   // texts the episode has passed through
+    std::uint32_t m_changes = 0;
+    std::string m_context;   // shown with the trace while a check runs
+    bool m_anywhere = false; // the step may edit any line (replace-all)
+    bool m_downward = false; // the step may edit lines below the selection (a column block)
+
+    long pick(long low, long high) { return std::uniform_int_distribution<long>(low, high)(m_rng); }
+    bool chance(int percent) { return pick(0, 99) < percent; }
+
+    std::string randomText(int maxChars, bool lineBreaks)
+    {
+        static const char *const pieces[] = {
+            "a",        "b", "A",    "B", " ",        " ",        "\t",
+            ".",        "(", ")",    "_", "\xC3\xA4", "\xC3\x84", "\xE6\x97\xA5",
+            "\xC4\xB0", "i", "\xFF", "x", "ab",       "  "};
+        std::string out;
+        const long count = pick(0, maxChars);
+        for (long i = 0; i < count; ++i) {
+            if (lineBreaks && chance(12)) {
+                static const char *const breaks[] = {"\n", "\r\n", "\r"};
+                out += breaks[pick(0, 2)];
+            } else {
+                out += pieces[pick(0, std::size(pieces) - 1)];
+            }
+        }
+        return out;
+    }
+
+    std::string trace() const
+    {
+        std::ostringstream out;
+        const std::size_t from = m_log.size() > 25 ? m_log.size() - 25 : 0;
+        for (std::size_t i = from; i < m_log.size(); ++i)
+            out << i << ": " << m_log[i] << "\n";
+        return m_context + out.str();
+    }
+
+    TextPoint randomPoint()
+    {
+        const Line lines = m_editor.document().lineCount();
+        return {pick(-2, 40), pick(-1, lines + 2)};
+    }
+
+    void episode(long length)
+    {
+        std::string initial = randomText(120, true);
+        std::replace(initial.begin(), initial.end(), '\r', '\n');
+        m_editor.setText(initial);
+        m_editor.setWindowSize(pick(1, 8), pick(5, 60));
+        m_editor.setStatusCallback([this](std::uint32_t c) { m_changes |= c; });
+        m_log.assign(1, "setText");
+        m_seen = {initial};
+        bool saved = false;
+        for (long i = 0; i < length && !::testing::Test::HasFailure(); ++i) {
+            const std::string before = m_editor.document().text();
+            const TextPoint caretBefore = m_editor.caretXY();
+            Line first = m_editor.blockBegin().y - 1;
+            Line last = m_editor.blockEnd().y - 1;
+            std::vector<ChangeMark> marksBefore;
+            for (Line y = 0; y < m_editor.document().lineCount(); ++y)
+                marksBefore.push_back(m_editor.document().changeMark(y));
+            m_changes = 0;
+            m_anywhere = false;
+            m_downward = false;
+            const bool undoOrRedo = step(saved);
+            if (m_downward)
+                last = -1;
+            if (m_anywhere) {
+                first = 0;
+                last = -1;
+            }
+            const std::string after = m_editor.document().text();
+            checkInvariants();
+            if (m_editor.caretX() != caretBefore.x) {
+                EXPECT_NE(m_changes & scCaretX, 0u) << trace();
+            }
+            if (m_editor.caretY() != caretBefore.y) {
+                EXPECT_NE(m_changes & scCaretY, 0u) << trace();
+            }
+            if (after != before && !undoOrRedo)
+                checkMarks(before, after, marksBefore, first, last);
+            m_seen.insert(after);
+            if (after != before && !undoOrRedo && chance(4))
+                checkUndoRedo(before);
+        }
+        // Undo back to the start restores the text exactly; as many redos bring the end back.
+        const std::string end = m_editor.document().text();
+        int undone = 0;
+        while (m_editor.document().canUndo() && undone < 2000) {
+            m_editor.executeCommand(Command::ecUndo);
+            ++undone;
+        }
+        ASSERT_EQ(m_editor.document().text(), initial) << trace();
+        if (!saved) {
+            for (Line y = 0; y < m_editor.document().lineCount(); ++y)
+                ASSERT_EQ(m_editor.document().changeMark(y), ChangeMark::None) << trace();
+        }
+        checkInvariants();
+        for (int i = 0; i < undone; ++i)
+            m_editor.executeCommand(Command::ecRedo);
+        ASSERT_EQ(m_editor.document().text(), end) << trace();
+        checkInvariants();
+    }
+
+    // One random action; true for undo and redo.
+    bool step(bool &saved)
+    {
+        const long kind = pick(0, 99);
+        std::ostringstream what;
+        bool undoOrRedo = false;
+        if (kind < 30) {
+            const auto command = static_cast<Command>(pick(0, CommandCount - 1));
+            what << commandName(command);
+            undoOrRedo = command == Command::ecUndo || command == Command::ecRedo;
+            m_log.push_back(what.str());
+            m_downward = command == Command::ecPaste;
+            m_editor.executeCommand(command);
+        } else if (kind < 40) {
+            const auto table = defaultKeyTable();
+            const KeyBinding &row = table[static_cast<std::size_t>(pick(0, table.size() - 1))];
+            what << "key " << commandName(row.command);
+            undoOrRedo = row.command == Command::ecUndo || row.command == Command::ecRedo;
+            m_log.push_back(what.str());
+            m_downward = row.command == Command::ecPaste;
+            EXPECT_TRUE(m_editor.handleKey(row.key, row.mods));
+        } else if (kind < 62) {
+            const std::string text = randomText(3, false);
+            m_log.push_back("type \"" + text + "\"");
+            m_editor.typeText(text);
+        } else if (kind < 66) {
+            std::string text = randomText(20, true);
+            if (chance(5))
+                text += std::string(static_cast<std::size_t>(pick(1000, 1100)), 'w');
+            const bool column = chance(30);
+            m_log.push_back("paste \"" + text.substr(0, 40) + "\" column " +
+                            std::to_string(column));
+            m_downward = true;
+            m_editor.paste(text, column);
+        } else if (kind < 74) {
+            const TextPoint p = randomPoint();
+            m_log.push_back("caret " + std::to_string(p.x) + "," + std::to_string(p.y));
+            m_editor.setCaretXY(p);
+        } else if (kind < 80) {
+            const TextPoint a = randomPoint();
+            const TextPoint c = randomPoint();
+            m_log.push_back("block " + std::to_string(a.x) + "," + std::to_string(a.y) + " " +
+                            std::to_string(c.x) + "," + std::to_string(c.y));
+            m_editor.setBlock(a, c);
+        } else if (kind < 83) {
+            const auto mode = static_cast<SelectionMode>(pick(0, 2));
+            m_log.push_back("mode " + std::to_string(static_cast<int>(mode)));
+            m_editor.setSelectionMode(mode);
+        } else if (kind < 85) {
+            const TextPoint p = randomPoint();
+            m_log.push_back("word " + std::to_string(p.x) + "," + std::to_string(p.y));
+            if (chance(50))
+                m_editor.selectWordAt(p);
+            else
+                m_editor.selectLineAt(p.y);
+        } else if (kind < 93) {
+            const std::string search = randomText(2, false);
+            const std::string replacement = randomText(3, false);
+            const bool all = chance(50);
+            m_log.push_back(std::string(all ? "replaceAll \"" : "find \"") + search + "\" \"" +
+                            replacement + "\"");
+            m_anywhere = all;
+            if (all && chance(50))
+                m_editor.setCaretXY({1, 1});
+            const std::int64_t count = m_editor.searchReplace(
+                search, all ? replacement : "", all ? std::uint32_t{ssoReplaceAll} : 0u);
+            EXPECT_GE(count, 0);
+            if (!all && count == 1) {
+                EXPECT_EQ(m_editor.caretXY(), m_editor.blockEnd()) << trace();
+            }
+        } else if (kind < 95) {
+            m_log.push_back("markTextAsSaved");
+            m_editor.markTextAsSaved();
+            saved = true;
+            for (Line y = 0; y < m_editor.document().lineCount(); ++y)
+                EXPECT_NE(m_editor.document().changeMark(y), ChangeMark::Modified) << trace();
+        } else if (kind < 97) {
+            m_log.push_back("window");
+            m_editor.setWindowSize(pick(0, 8), pick(0, 60));
+        } else {
+            const Command moves[] = {Command::ecUndo, Command::ecRedo};
+            const Command c = moves[pick(0, 1)];
+            m_log.push_back(std::string(commandName(c)));
+            m_editor.executeCommand(c);
+            undoOrRedo = true;
+        }
+        return undoOrRedo;
+    }
+
+    void checkInvariants()
+    {
+        const Document &doc = m_editor.document();
+        ASSERT_TRUE(doc.check()) << trace();
+        const std::string text = doc.text();
+        const std::vector<std::string> lines = splitLines(text);
+        ASSERT_EQ(doc.lineCount(), static_cast<Line>(lines.size())) << trace();
+        std::int64_t longest = 0;
+        for (std::size_t y = 0; y < lines.size(); ++y) {
+            ASSERT_EQ(doc.lineText(static_cast<Line>(y)), lines[y]) << trace();
+            longest = std::max(longest, lineWidth(lines[y]));
+        }
+        ASSERT_EQ(m_editor.maxLeftChar(), std::max<std::int64_t>(1024, longest + 1)) << trace();
+
+        auto checkPoint = [&](TextPoint p, const char *name) {
+            ASSERT_GE(p.y, 1) << name << "\n" << trace();
+            ASSERT_LE(p.y, doc.lineCount()) << name << "\n" << trace();
+            ASSERT_GE(p.x, 1) << name << "\n" << trace();
+            ASSERT_LE(p.x, m_editor.maxLeftChar()) << name << "\n" << trace();
+        };
+        const TextPoint caret = m_editor.caretXY();
+        checkPoint(caret, "caret");
+        const std::string &caretLine = lines[static_cast<std::size_t>(caret.y - 1)];
+        ASSERT_EQ(snapColumn(caretLine, caret.x - 1), caret.x - 1)
+            << "caret on the second cell of a wide character\n"
+            << trace();
+        const TextPoint begin = m_editor.blockBegin();
+        const TextPoint end = m_editor.blockEnd();
+        checkPoint(begin, "blockBegin");
+        checkPoint(end, "blockEnd");
+        ASSERT_TRUE(begin.y < end.y || (begin.y == end.y && begin.x <= end.x)) << trace();
+        if (!m_editor.selAvail()) {
+            ASSERT_EQ(m_editor.selText(), "") << trace();
+            return;
+        }
+        ASSERT_TRUE(caret == begin || caret == end ||
+                    m_editor.selectionMode() != SelectionMode::Normal)
+            << trace();
+        if (m_editor.selectionMode() == SelectionMode::Normal) {
+            // The selected text is the text between the block's ends.
+            auto offset = [&](TextPoint p) {
+                std::size_t pos = 0;
+                for (Line y = 1; y < p.y; ++y)
+                    pos += lines[static_cast<std::size_t>(y - 1)].size() + 1;
+                const std::string &s = lines[static_cast<std::size_t>(p.y - 1)];
+                return pos + static_cast<std::size_t>(insertByte(s, p.x - 1));
+            };
+            const std::size_t from = offset(begin);
+            const std::size_t to = offset(end);
+            ASSERT_EQ(m_editor.selText(), text.substr(from, to - from)) << trace();
+        }
+    }
+
+    // Lines with new text are marked as modified; lines away from the selection (or caret) the
+    // command started from keep their marks. `first` and `last` are
+    // its lines, 0-based; `last` < 0 when the command may change lines anywhere behind it.
+    void checkMarks(const std::string &before, const std::string &after,
+                    const std::vector<ChangeMark> &marksBefore, Line first, Line last)
+    {
+        const std::vector<std::string> a = splitLines(before);
+        const std::vector<std::string> b = splitLines(after);
+        std::size_t prefix = 0;
+        while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix])
+            ++prefix;
+        std::size_t suffix = 0;
+        while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
+               a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
+            ++suffix;
+        const Document &doc = m_editor.document();
+        m_context = "before:\n" + before + "\nafter:\n" + after + "\n";
+        for (std::size_t y = 0; y + 1 < prefix && static_cast<Line>(y) + 1 < first; ++y)
+            ASSERT_EQ(doc.changeMark(static_cast<Line>(y)), marksBefore[y]) << "line " << y << "\n"
+                                                                            << trace();
+        for (std::size_t k = 0;
+             k + 1 < suffix && last >= 0 && static_cast<Line>(a.size() - 1 - k) > last + 1; ++k) {
+            // A column block may end on a line where blanks were inserted and trimmed again.
+            const auto y = static_cast<Line>(b.size() - 1 - k);
+            if (y != m_editor.caretY() - 1) {
+                ASSERT_EQ(doc.changeMark(y), marksBefore[a.size() - 1 - k])
+                    << "line from end " << k << "\n"
+                    << trace();
+            }
+        }
+        // A line that no line of the text before equals was written by the edit.
+        const std::set<std::string> old(a.begin(), a.end());
+        for (std::size_t y = 0; y < b.size(); ++y) {
+            if (old.count(b[y]) == 0) {
+                ASSERT_EQ(doc.changeMark(static_cast<Line>(y)), ChangeMark::Modified)
+                    << "line " << y << "\n"
+                    << trace();
+            }
+        }
+        m_context.clear();
+    }
+
+    // Undo lands on a text seen before; redo gives back exactly the text, caret and selection.
+    void checkUndoRedo(const std::string &previous)
+    {
+        const std::string text = m_editor.document().text();
+        const TextPoint caret = m_editor.caretXY();
+        const TextPoint begin = m_editor.blockBegin();
+        const TextPoint end = m_editor.blockEnd();
+        const SelectionMode mode = m_editor.selectionMode();
+        m_log.push_back("check undo/redo");
+        m_editor.executeCommand(Command::ecUndo);
+        const std::string undone = m_editor.document().text();
+        ASSERT_TRUE(undone == previous || m_seen.count(undone) > 0) << trace();
+        checkInvariants();
+        m_editor.executeCommand(Command::ecRedo);
+        ASSERT_EQ(m_editor.document().text(), text) << trace();
+        EXPECT_EQ(m_editor.caretXY(), caret) << trace();
+        if (mode == SelectionMode::Normal) {
+            EXPECT_EQ(m_editor.blockBegin(), begin) << trace();
+            EXPECT_EQ(m_editor.blockEnd(), end) << trace();
+        }
+    }
+};
+
+long numberFromEnvironment(const char *name, long fallback)
+{
+    const char *value = std::getenv(name);
+    if (!value || !*value)
+        return fallback;
+    char *end = nullptr;
+    const long number = std::strtol(value, &end, 10);
+    return end && *end == '\0' && number > 0 ? number : fallback;
+}
+
+// LUMEVARA_RANDOM_STEPS sets the steps in all, LUMEVARA_RANDOM_SEED the first of the four seeds.
+TEST(EditorRandomTest, InvariantsHoldAndUndoRestoresExactly)
+{
+    const long steps = numberFromEnvironment("LUMEVARA_RANDOM_STEPS", 200000);
+    const auto firstSeed =
+        static_cast<std::uint32_t>(numberFromEnvironment("LUMEVARA_RANDOM_SEED", 1));
+    for (std::uint32_t seed = firstSeed; seed < firstSeed + 4; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomRun run(seed);
+        run.run(steps / 4);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+} // namespace
