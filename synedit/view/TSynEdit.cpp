@@ -52,6 +52,15 @@ TSynEdit::TSynEdit(QWidget *parent)
         },
         [](bool *asColumn) { return synview::loadClipboard(asColumn, ColumnMimeType); });
 
+    // While a selection is dragged outside the text, the view keeps scrolling towards the
+    // pointer, 20 steps a second.
+    m_autoScroll.setInterval(50);
+    connect(&m_autoScroll, &QTimer::timeout, this, [this] {
+        if (m_selecting)
+            extendSelection();
+        else
+            m_autoScroll.stop();
+    });
     m_blinkTimer.setInterval(std::max(QApplication::cursorFlashTime() / 2, 100));
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
         m_caretVisible = !m_caretVisible;
@@ -556,8 +565,26 @@ void TSynEdit::mouseMoveEvent(QMouseEvent *event)
         m_dragging = true;
         viewport()->setCursor(Qt::DragMoveCursor);
     }
-    if (m_selecting)
-        setBlockEnd(pointAt(pos));
+    if (m_selecting) {
+        m_selectPos = pos;
+        extendSelection();
+        const QRect text(gutterWidth() + TextMargin, 0,
+                         viewport()->width() - gutterWidth() - TextMargin, viewport()->height());
+        if (text.contains(pos))
+            m_autoScroll.stop();
+        else if (!m_autoScroll.isActive())
+            m_autoScroll.start();
+    }
+}
+
+// Extends the selection to the pointer; left of the text (over the gutter) that is the column
+// before the first visible one, so that the view scrolls left.
+void TSynEdit::extendSelection()
+{
+    syn::TextPoint p = pointAt(m_selectPos);
+    if (m_selectPos.x() < gutterWidth() + TextMargin)
+        p.x = std::max<std::int64_t>(1, m_editor->leftChar() - 1);
+    setBlockEnd(p);
 }
 
 void TSynEdit::mouseReleaseEvent(QMouseEvent *event)
@@ -579,6 +606,7 @@ void TSynEdit::mouseReleaseEvent(QMouseEvent *event)
     } else if (m_dragPending) {
         m_editor->setCaretXY(p); // a click inside the selection without dragging
     }
+    m_autoScroll.stop();
     m_selecting = m_dragPending = m_dragging = false;
 }
 

@@ -131,6 +131,7 @@ private:
     void updateScrollBars();
     void clickAt(QMouseEvent *event, int count);
     void selectParagraphAt(std::int64_t y);
+    void extendSelection();
     void dropSelection(syn::TextPoint at, bool copy);
     bool insideSelection(syn::TextPoint p) const;
     void offerPrimarySelection();
@@ -165,6 +166,8 @@ private:
     bool m_dragPending = false; // button went down inside the selection
     bool m_dragging = false;
     QPoint m_pressPos;
+    QPoint m_selectPos; // the pointer while selecting
+    QTimer m_autoScroll;
     syn::TextPoint m_dropPoint;
 
     QTimer m_blinkTimer;

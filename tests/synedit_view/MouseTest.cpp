@@ -50,6 +50,22 @@ TEST_F(MouseTest, DragSelectsFromThePressToThePointer)
     QTest::mouseRelease(ed->viewport(), Qt::LeftButton, {}, cell(7, 2).topLeft() + QPoint(1, 2));
     EXPECT_EQ(ed->blockBegin(), (syn::TextPoint{4, 1}));
     EXPECT_EQ(ed->blockEnd(), (syn::TextPoint{7, 2}));
+
+    // Held below the text, the pointer keeps the view scrolling and the selection growing.
+    setText(QStringList(200, "zeile"), {1, 1});
+    QTest::mousePress(ed->viewport(), Qt::LeftButton, {}, cell(2, 1).topLeft() + QPoint(1, 2));
+    const QPoint below(centre(3, 1).x(), ed->viewport()->height() + 5);
+    QMouseEvent out(QEvent::MouseMove, QPointF(below), ed->viewport()->mapToGlobal(QPointF(below)),
+                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(ed->viewport(), &out);
+    const std::int64_t top = ed->editor().topLine();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ed->editor().topLine() >= top + 3; }, 2000));
+    QTest::mouseRelease(ed->viewport(), Qt::LeftButton, {}, below);
+    const std::int64_t stopped = ed->editor().topLine();
+    QTest::qWait(150);
+    EXPECT_EQ(ed->editor().topLine(), stopped);
+    EXPECT_EQ(ed->blockBegin(), (syn::TextPoint{2, 1}));
+    EXPECT_GT(ed->blockEnd().y, top + 3);
 }
 
 TEST_F(MouseTest, DoubleClickSelectsAWordByTheWordRuleThenReportsIt)
