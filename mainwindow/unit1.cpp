@@ -36,6 +36,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 
 TForm1::~TForm1()
 {
+    // The children outlive this class's part of the object (QWidget destroys them later) and
+    // still signal while they go, e.g. the editor losing the focus: no handler may run then.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
     FormDestroy(this);
 }
 

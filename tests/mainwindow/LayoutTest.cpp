@@ -147,6 +147,18 @@ TEST_F(MainWindowTest, BarOpensTo130AndCollapsesTo27WithTheEditorFollowingAndCon
     EXPECT_EQ(form->ErsetzenEdit->text(), "neu");
 }
 
+// The position texts are placeholders of the stored description: the editor's first status
+// notification replaces them as soon as the window is shown.
+TEST(MainWindowDescription, PositionPlaceholders)
+{
+    QWidget widget;
+    Ui::Form1 design;
+    design.setupUi(&widget);
+    EXPECT_EQ(design.Zeile->text(), "100000");
+    EXPECT_EQ(design.Spalte->text(), "Spalte");
+    EXPECT_EQ(design.Zeilen->text(), "Zeilen: 100000");
+}
+
 TEST_F(MainWindowTest, ColoursHintsBordersAndCursorsAreAsDesigned)
 {
     EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0x6F, 0x6F, 0x6F));
@@ -161,8 +173,8 @@ TEST_F(MainWindowTest, ColoursHintsBordersAndCursorsAreAsDesigned)
         QColor colour;
         const char *text;
         const char *hint;
-    } edits[] = {{form->Zeile, QColor(0xF0, 0xF0, 0xF0), "100000", ""},
-                 {form->Spalte, QColor(0xF0, 0xF0, 0xF0), "Spalte", ""},
+    } edits[] = {{form->Zeile, QColor(0xF0, 0xF0, 0xF0), nullptr, ""},
+                 {form->Spalte, QColor(0xF0, 0xF0, 0xF0), nullptr, ""},
                  {form->Suchen, QColor(0xF0, 0xF0, 0xF0), "", "Suchen"},
                  {form->SuchenEdit, QColor(0xDC, 0xDC, 0xDC), "", "Suchen"},
                  {form->ErsetzenEdit, QColor(0xDC, 0xDC, 0xDC), "", "Ersetzen"}};
@@ -170,7 +182,8 @@ TEST_F(MainWindowTest, ColoursHintsBordersAndCursorsAreAsDesigned)
         SCOPED_TRACE(e.edit->objectName().toStdString());
         EXPECT_FALSE(e.edit->hasFrame());
         EXPECT_EQ(e.edit->palette().color(QPalette::Base), e.colour);
-        EXPECT_EQ(e.edit->text(), e.text);
+        if (e.text)
+            EXPECT_EQ(e.edit->text(), e.text);
         EXPECT_EQ(e.edit->placeholderText(), e.hint);
     }
 
@@ -181,14 +194,15 @@ TEST_F(MainWindowTest, ColoursHintsBordersAndCursorsAreAsDesigned)
         bool hand;
     } labels[] = {{form->Label1, "Zeile", false},
                   {form->Label2, "Spalte", false},
-                  {form->Zeilen, "Zeilen: 100000", false},
+                  {form->Zeilen, nullptr, false},
                   {form->Gefunden, "0", true},
                   {form->GesuchtErsetzt, "Gesucht... Ersetzt...", false},
                   {form->Los, "Los", true},
                   {form->Ui::Form1::x, " x ", true}};
     for (const auto &l : labels) {
         SCOPED_TRACE(l.label->objectName().toStdString());
-        EXPECT_EQ(l.label->text(), l.text);
+        if (l.text)
+            EXPECT_EQ(l.label->text(), l.text);
         EXPECT_FALSE(l.label->autoFillBackground());
         EXPECT_EQ(l.label->cursor().shape(), l.hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
@@ -221,12 +235,26 @@ TEST_F(MainWindowTest, PicturesAreLoadedIntoTheirControls)
 
 TEST_F(MainWindowTest, ContextMenuHoldsItsTwentyItemsInOrder)
 {
-    const QStringList expected = {
-        "Ausschneiden:Ausschneiden", "Kopieren:Kopieren", "Einfugen:Einfügen", "Separator1:-",
-        "MenuItem2:Suchen - Ersetzen", "Separator2:-", "Text8:8", "Text9:9", "Text10:10",
-        "Text11:11", "Text12:12", "Text15:15", "Text20:20", "Text25:25", "Text30:30",
-        "Separator3:-", "MenuItem3:Roboto Mono", "MenuItem4:Consolas", "Separator4:-",
-        "MenuItem1:Lumevara"};
+    const QStringList expected = {"Ausschneiden:Ausschneiden",
+                                  "Kopieren:Kopieren",
+                                  "Einfugen:Einfügen",
+                                  "Separator1:-",
+                                  "MenuItem2:Suchen - Ersetzen",
+                                  "Separator2:-",
+                                  "Text8:8",
+                                  "Text9:9",
+                                  "Text10:10",
+                                  "Text11:11",
+                                  "Text12:12",
+                                  "Text15:15",
+                                  "Text20:20",
+                                  "Text25:25",
+                                  "Text30:30",
+                                  "Separator3:-",
+                                  "MenuItem3:Roboto Mono",
+                                  "MenuItem4:Consolas",
+                                  "Separator4:-",
+                                  "MenuItem1:Lumevara"};
     QStringList items;
     for (QAction *a : form->Popup->actions()) {
         items << a->objectName() + ":" + a->text();
