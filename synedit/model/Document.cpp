@@ -72,11 +72,22 @@ public:
 
     // Puts `other` (this text with the `oldLength` bytes at `pos` replaced by `newLength`
     // bytes) in place of the buffer, which goes into `other`, and moves the line marks and
-    // bookmarks as erasing the old bytes and inserting the new ones would. Returns {line, newlines
+    // bookmarks as erasing the old bytes and inserting the new ones would, or, given the lines a
+    // swap that keeps every line changed, marks just those. Returns {line, newlines
     // removed, newlines inserted}.
-    std::tuple<Line, Line, Line> applySwap(TextBuffer &other, Pos pos, Pos oldLength, Pos newLength)
+    std::tuple<Line, Line, Line> applySwap(TextBuffer &other, Pos pos, Pos oldLength, Pos newLength,
+                                           const std::vector<bool> &changedLines)
     {
         const Line first = buffer.lineOfPos(pos);
+        if (!changedLines.empty()) {
+            // Every line stays where it is: only the changed ones get a mark.
+            std::swap(buffer, other);
+            for (std::size_t i = 0; i < changedLines.size(); ++i)
+                if (changedLines[i])
+                    lines.setMark(first + Line(i), ChangeMark::Modified);
+            const Line count = Line(changedLines.size());
+            return {first, count - 1, count - 1};
+        }
         const bool atLineStart = pos == buffer.lineStart(first);
         const Line removed = buffer.lineOfPos(pos + oldLength) - first;
         const Line added = other.lineOfPos(pos + newLength) - first;
@@ -90,7 +101,8 @@ public:
 
     // Replaces [pos, pos + length) by `next`, the whole new text, as one action: the old buffer
     // moves into the undo history as it is.
-    void recordSwap(Pos pos, Pos length, Pos newLength, TextBuffer &&next)
+    void recordSwap(Pos pos, Pos length, Pos newLength, TextBuffer &&next,
+                    std::vector<bool> changedLines = {})
     {
         const Line first = buffer.lineOfPos(pos);
         const Line count = buffer.lineOfPos(pos + length) - first + 1;
@@ -99,7 +111,9 @@ public:
         action.swapLength = newLength;
         lines.copyMarks(history.marksOf(action), first, count);
         action.swapped = std::make_unique<TextBuffer>(std::move(next));
-        const auto [line, removed, added] = applySwap(*action.swapped, pos, length, newLength);
+        action.changedLines = std::move(changedLines);
+        const auto [line, removed, added] =
+            applySwap(*action.swapped, pos, length, newLength, action.changedLines);
         history.endAction();
         notify(line, removed + 1, added + 1);
     }
@@ -151,7 +165,11 @@ public:
     // the step was applied, else Modified (the file on disk holds the undone text).
     void restoreMarks(UndoAction &action, Line first, bool savedSince)
     {
-        if (savedSince)
+        if (savedSince && !action.changedLines.empty()) {
+            for (std::size_t i = 0; i < action.changedLines.size(); ++i)
+                if (action.changedLines[i])
+                    lines.setMark(first + Line(i), ChangeMark::Modified);
+        } else if (savedSince)
             lines.setMarks(first, action.marksCount, ChangeMark::Modified);
         else
             lines.restoreMarks(history.marksOf(action), first, action.marksCount);
@@ -160,8 +178,8 @@ public:
     void undoAction(UndoAction &action, bool savedSince)
     {
         if (action.type == UndoActionType::Swap) {
-            const auto [line, removed, added] =
-                applySwap(*action.swapped, action.pos, action.swapLength, action.length);
+            const auto [line, removed, added] = applySwap(
+                *action.swapped, action.pos, action.swapLength, action.length, action.changedLines);
             restoreMarks(action, line, savedSince);
             notify(line, removed + 1, added + 1);
         } else if (action.type == UndoActionType::Insert) {
@@ -181,8 +199,8 @@ public:
         const Line first = buffer.lineOfPos(action.pos);
         lines.copyMarks(history.marksOf(action), first, action.marksCount);
         if (action.type == UndoActionType::Swap) {
-            const auto [line, removed, added] =
-                applySwap(*action.swapped, action.pos, action.length, action.swapLength);
+            const auto [line, removed, added] = applySwap(
+                *action.swapped, action.pos, action.length, action.swapLength, action.changedLines);
             notify(line, removed + 1, added + 1);
         } else if (action.type == UndoActionType::Insert) {
             const std::string_view text(history.textOf(action), std::size_t(action.length));
@@ -289,6 +307,32 @@ void Document::replaceRange(Pos from, Pos to, std::string_view bytes)
         m_impl->recordErase(from, to - from, false);
         m_impl->recordInsert(from, bytes, false);
     }
+    m_impl->history.endGroup(nullptr);
+}
+
+void Document::replaceRanges(std::span<const TextRange> ranges, std::string_view bytes)
+{
+    if (ranges.empty())
+        return;
+    TextBuffer &buffer = m_impl->buffer;
+    const Pos from = ranges.front().begin;
+    const Pos to = ranges.back().end;
+    TextBuffer next = buffer.splicedEach(ranges, bytes);
+    const Pos newLength = to - from + next.length() - buffer.length();
+    std::vector<bool> changedLines;
+    if (next.lineCount() == buffer.lineCount() && bytes.find('\n') == std::string_view::npos) {
+        // No range held a line end either: each lies within one line.
+        const Line first = buffer.lineOfPos(from);
+        changedLines.assign(std::size_t(buffer.lineOfPos(to) - first + 1), false);
+        Line y = first;
+        for (const TextRange &range : ranges) {
+            while (buffer.lineStart(y + 1) <= range.begin)
+                ++y;
+            changedLines[std::size_t(y - first)] = true;
+        }
+    }
+    m_impl->history.beginGroup(nullptr);
+    m_impl->recordSwap(from, to - from, newLength, std::move(next), std::move(changedLines));
     m_impl->history.endGroup(nullptr);
 }
 

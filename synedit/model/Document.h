@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,14 @@ struct SplitView
     }
 };
 
+// The bytes [begin, end) of the text.
+struct TextRange
+{
+    Pos begin = 0;
+    Pos end = 0;
+    bool operator==(const TextRange &) const = default;
+};
+
 class DocumentImpl;
 
 // Invariants: the text is the lines joined by '\n'; there is always at least one line (an empty
@@ -90,6 +99,13 @@ public:
     // the size (a replace-all passes the whole new text here); undo and redo cost O(size).
     // Never joins a typing run. Call it inside a group to give the step its caret states.
     void replaceRange(Pos from, Pos to, std::string_view bytes);
+    // Replaces each of `ranges` (sorted, not overlapping, inside the text) by `bytes` as one undo
+    // step, building the new text in one pass beside the old one, so that undo and redo copy
+    // nothing (a replace-all of many matches). When neither the ranges nor `bytes` hold a line
+    // end, the lines stay as they are: only lines with a range are marked Modified, and
+    // bookmarks stay put. Otherwise it acts as replaceRange from the first range's start to the
+    // last one's end.
+    void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes);
     // Replaces the whole text by `text` as one undo step, taking over the string's storage: the
     // old text moves into the undo history and back, so neither this nor its undo or redo
     // copies the text (they rebuild the line index, one memchr pass). Marks every line Modified;

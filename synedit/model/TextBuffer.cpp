@@ -94,31 +94,44 @@ void TextBuffer::indexLines()
 
 TextBuffer TextBuffer::spliced(Pos pos, Pos len, std::string_view bytes) const
 {
-    const Pos newLength = length() - len + Pos(bytes.size());
+    const TextRange range{pos, pos + len};
+    return splicedEach(std::span(&range, 1), bytes);
+}
+
+TextBuffer TextBuffer::splicedEach(std::span<const TextRange> ranges, std::string_view bytes) const
+{
+    Pos removed = 0;
+    for (const TextRange &range : ranges)
+        removed += range.end - range.begin;
+    const Pos added = Pos(bytes.size()) * Pos(ranges.size());
+    const Pos newLength = length() - removed + added;
     const Pos room = std::clamp<Pos>(newLength / 8, MinSpliceRoom, MaxSpliceRoom);
-    const Pos gapStart = pos + Pos(bytes.size());
+    const Pos tail = length() - (ranges.empty() ? 0 : ranges.back().end);
     // Appending into reserved storage writes every byte once (resize would clear it first).
     std::string storage;
     storage.reserve(std::size_t(newLength + room));
     adviseHugePages(storage.data(), storage.capacity());
-    auto appendRange = [&](Pos from, Pos count) {
-        const SplitView all = view();
-        const Pos firstSize = Pos(all.first.size());
+    const SplitView all = view();
+    const Pos firstSize = Pos(all.first.size());
+    auto appendRange = [&](Pos from, Pos to) {
         if (from < firstSize) {
-            const Pos n = std::min(count, firstSize - from);
-            storage.append(all.first.substr(std::size_t(from), std::size_t(n)));
-            from += n;
-            count -= n;
+            const Pos stop = std::min(to, firstSize);
+            storage.append(all.first.data() + from, std::size_t(stop - from));
+            from = stop;
         }
-        if (count > 0)
-            storage.append(all.second.substr(std::size_t(from - firstSize), std::size_t(count)));
+        if (from < to)
+            storage.append(all.second.data() + (from - firstSize), std::size_t(to - from));
     };
-    appendRange(0, pos);
-    storage.append(bytes);
+    Pos copied = 0;
+    for (const TextRange &range : ranges) {
+        appendRange(copied, range.begin);
+        storage.append(bytes);
+        copied = range.end;
+    }
     storage.append(std::size_t(room), '\0');
-    appendRange(pos + len, length() - pos - len);
+    appendRange(copied, length());
     TextBuffer next(m_wideThreshold);
-    next.m_bytes.takeOver(std::move(storage), gapStart, room);
+    next.m_bytes.takeOver(std::move(storage), newLength - tail, room);
     next.indexLines();
     return next;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,6 +33,9 @@ public:
     // that replace most of the text: one copy into fresh storage with the gap right behind the
     // new bytes, and a new line index (one memchr pass). Positions must lie in the text.
     TextBuffer spliced(Pos pos, Pos length, std::string_view bytes) const;
+    // The same for each of `ranges` (sorted, not overlapping, inside the text) replaced by
+    // `bytes`; the gap lies behind the last new bytes.
+    TextBuffer splicedEach(std::span<const TextRange> ranges, std::string_view bytes) const;
     // Hands the whole text out without copying and leaves the buffer empty (one empty line).
     std::string takeText();
     std::string text() const;

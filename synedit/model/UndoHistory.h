@@ -39,6 +39,9 @@ struct UndoAction
     Line marksCount = 0;
     Pos swapLength = 0;
     std::unique_ptr<TextBuffer> swapped;
+    // A swap that kept every line in place (no line end removed or added): which of its
+    // marksCount lines it changed. Empty for a swap that replaced its lines.
+    std::vector<bool> changedLines;
 };
 
 // A run of actions undone and redone together. `applied` is the save generation at the time the

@@ -220,6 +220,46 @@ TEST(DocumentTest, ReplacingTheWholeTextIsOneStep)
     }
 }
 
+// Replacing many ranges at once: lines without a range keep their marks and bookmarks, undo and
+// redo bring both texts back, and a saved state in between marks only the changed lines.
+TEST(DocumentTest, ReplacingRangesKeepsTheLinesWithoutOne)
+{
+    Document doc;
+    doc.setText("ab\nxx\nab\nyy\nab");
+    doc.insert(3, "x"); // line 1 Modified
+    doc.markTextAsSaved();
+    doc.insert(10, "y"); // line 3 Modified
+    doc.setBookmark(0, 1, 2);
+    doc.setBookmark(1, 4, 1);
+    const std::vector<ChangeMark> before = marksOf(doc);
+    const std::vector<TextRange> ranges = {{1, 2}, {8, 8}, {15, 16}};
+    doc.replaceRanges(ranges, "ZZ");
+    EXPECT_EQ(doc.text(), "aZZ\nxxx\naZZb\nyyy\naZZ");
+    EXPECT_EQ(marksOf(doc), (std::vector<ChangeMark>{M, S, M, M, M}));
+    EXPECT_EQ(doc.bookmark(0), (std::array<std::int64_t, 2>{1, 2}));
+    EXPECT_EQ(doc.bookmark(1), (std::array<std::int64_t, 2>{4, 1}));
+    doc.undo();
+    EXPECT_EQ(doc.text(), "ab\nxxx\nab\nyyy\nab");
+    EXPECT_EQ(marksOf(doc), before);
+    doc.redo();
+    doc.markTextAsSaved();
+    doc.undo();
+    EXPECT_EQ(marksOf(doc), (std::vector<ChangeMark>{M, S, M, S, M}));
+    EXPECT_TRUE(doc.check());
+
+    // A line end among the replaced bytes: the lines from the first range to the last are new.
+    doc.setText("ab\nxx\nab");
+    doc.setBookmark(0, 1, 0);
+    doc.replaceRanges(std::vector<TextRange>{{0, 1}, {7, 8}}, "\n");
+    EXPECT_EQ(doc.text(), "\nb\nxx\na\n");
+    EXPECT_EQ(marksOf(doc), (std::vector<ChangeMark>{M, M, M, M, M}));
+    EXPECT_FALSE(doc.bookmark(0).has_value());
+    doc.undo();
+    EXPECT_EQ(doc.text(), "ab\nxx\nab");
+    EXPECT_EQ(marksOf(doc), (std::vector<ChangeMark>{N, N, N}));
+    EXPECT_TRUE(doc.check());
+}
+
 TEST(DocumentTest, OutOfRangeArgumentsAreClamped)
 {
     Document doc;
