@@ -503,10 +503,10 @@ TEST(SaveFaults, KilledAtRandomMoments)
     std::string text(16 << 20, 'k');
     for (std::size_t i = 100; i < text.size(); i += 100)
         text[i] = '\n';
-    std::string expected = text;
-    for (std::size_t i = expected.size(); i-- > 0;)
-        if (expected[i] == '\n')
-            expected.replace(i, 1, "\r\n");
+    std::string expected;
+    expected.reserve(text.size() + text.size() / 50 + 2);
+    for (const char c : text)
+        c == '\n' ? expected += "\r\n" : expected += c;
     expected += "\r\n";
     const std::string old(3 << 20, 'o');
 
