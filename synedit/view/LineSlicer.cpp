@@ -4,6 +4,8 @@
 #include "Columns.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace synview {
 namespace {
@@ -26,6 +28,22 @@ inline int step(std::string_view bytes, std::size_t i, std::int64_t column, std:
 }
 
 constexpr std::int64_t LookAhead = 8; // bytes the tokenizer and the decoder may peek past
+
+// True when the eight bytes at `p` are all printable ASCII (0x20-0x7F, one cell each); then
+// their single quotes are folded into `parity`. Bytewise tests without carries between bytes.
+inline bool plainAscii8(const char *p, int &parity)
+{
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL, High = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const bool printable = (w & High) == 0 && (((w & Low7) + 0x6060606060606060ULL) & High) == High;
+    if (!printable)
+        return false;
+    const std::uint64_t x = w ^ 0x2727272727272727ULL; // zero where a byte is a quote
+    const std::uint64_t nonZero = ((x & Low7) + Low7) | x;
+    parity ^= std::popcount(~nonZero & High) & 1;
+    return true;
+}
 
 } // namespace
 
@@ -79,7 +97,10 @@ const std::vector<LineSlicer::Checkpoint> &LineSlicer::checkpoints(syn::Line lin
         std::size_t i = 0;
         while (byte < chunkEnd) {
             const auto c = static_cast<unsigned char>(chunk[i]);
-            if (c >= 0x20 && c < 0x80) { // the common case, kept short
+            if (byte + 8 <= chunkEnd && plainAscii8(chunk.data() + i, parity)) {
+                column += 8;
+                i += 8;
+            } else if (c >= 0x20 && c < 0x80) {
                 ++column;
                 parity ^= c == '\'';
                 ++i;
