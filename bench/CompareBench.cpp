@@ -102,7 +102,7 @@ bool skipSlow(benchmark::State &state, const Input &input, Op op, Kind kind)
 {
     std::string why;
     if (g_slow.count(slowKey(input, op, kind)))
-        why = "not repeated: an earlier round took over a minute";
+        why = "not repeated: an earlier round took, or was estimated to take, over a minute";
     if (!input.probe.empty()) {
         Input probe;
         probe.label = input.probe;
@@ -116,6 +116,8 @@ bool skipSlow(benchmark::State &state, const Input &input, Op op, Kind kind)
     }
     if (why.empty())
         return false;
+    // A skipped run counts as slow, so that the next bigger input skips it too.
+    g_slow.insert(slowKey(input, op, kind));
     state.SkipWithError(why.c_str());
     for (auto _ : state) {
     }
