@@ -121,8 +121,11 @@ bool executeBlock(Editor::Impl &d, Command command)
         blockUnindent(d);
         return true;
     case ecSelectAll: {
+        // All of the text, also when columns are the mode (a rectangle would leave text out).
         const Line last = d.lastLine();
-        d.setSelection({0, 0}, {last, d.width(last)}, d.defaultMode);
+        const SelectionMode mode =
+            d.defaultMode == SelectionMode::Column ? SelectionMode::Normal : d.defaultMode;
+        d.setSelection({0, 0}, {last, d.width(last)}, mode);
         return true;
     }
     case ecNormalSelect:

@@ -410,6 +410,7 @@ void Editor::setText(std::string text)
     d.left = 0;
     d.modified = false;
     d.edited = false;
+    d.heldLine = -1;
 }
 
 std::int64_t Editor::caretX() const

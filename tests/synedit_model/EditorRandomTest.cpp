@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -179,7 +180,11 @@ private:
         } else if (kind < 62) {
             const std::string text = randomText(3, false);
             m_log.push_back("type \"" + text + "\"");
+            const std::optional<std::string> expected = typedText(text);
             m_editor.typeText(text);
+            if (expected) {
+                EXPECT_EQ(m_editor.document().text(), *expected) << trace();
+            }
         } else if (kind < 66) {
             std::string text = randomText(20, true);
             if (chance(5))
@@ -244,6 +249,32 @@ private:
         return undoOrRedo;
     }
 
+    // The text after typing `typed` in insert mode without a selection, when it ends in a
+    // character that is not a blank: the typed bytes go in before the character under the
+    // caret, or behind the line after filling the gap with spaces.
+    std::optional<std::string> typedText(const std::string &typed) const
+    {
+        if (typed.empty() || typed.back() == ' ' || typed.back() == '\t' || m_editor.selAvail() ||
+            !m_editor.insertMode())
+            return std::nullopt;
+        const Document &doc = m_editor.document();
+        const Line y = m_editor.caretY() - 1;
+        const std::string line = doc.lineText(y);
+        const std::int64_t column = m_editor.caretX() - 1;
+        std::string replaced = line;
+        const std::int64_t width = lineWidth(line);
+        if (column >= width)
+            replaced += std::string(static_cast<std::size_t>(column - width), ' ') + typed;
+        else
+            replaced.insert(static_cast<std::size_t>(insertByte(line, column)), typed);
+        // An edited line loses the blanks at its end.
+        while (!replaced.empty() && (replaced.back() == ' ' || replaced.back() == '\t'))
+            replaced.pop_back();
+        std::string text = doc.text();
+        text.replace(static_cast<std::size_t>(doc.lineStart(y)), line.size(), replaced);
+        return text;
+    }
+
     void checkInvariants()
     {
         const Document &doc = m_editor.document();
@@ -254,7 +285,9 @@ private:
         std::int64_t longest = 0;
         for (std::size_t y = 0; y < lines.size(); ++y) {
             ASSERT_EQ(doc.lineText(static_cast<Line>(y)), lines[y]) << trace();
-            longest = std::max(longest, lineWidth(lines[y]));
+            // A line shorter than 1023 / TabWidth bytes cannot reach the limit of 1024.
+            if (static_cast<std::int64_t>(lines[y].size()) * TabWidth >= 1023)
+                longest = std::max(longest, lineWidth(lines[y]));
         }
         ASSERT_EQ(m_editor.maxLeftChar(), std::max<std::int64_t>(1024, longest + 1)) << trace();
 

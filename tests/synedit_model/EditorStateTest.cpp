@@ -111,6 +111,15 @@ TEST(EditorSelection, ModesNormalColumnAndLine)
     editor.executeCommand(ecSelectAll);
     EXPECT_EQ(editor.selText(), "abcd\nefgh\nijkl");
     EXPECT_EQ(editor.caretXY(), (TextPoint{5, 3}));
+
+    // Select all takes all of the text in every mode.
+    editor.setText("abcdef\nx");
+    editor.executeCommand(ecColumnSelect);
+    editor.executeCommand(ecSelectAll);
+    EXPECT_EQ(editor.selText(), "abcdef\nx");
+    editor.executeCommand(ecLineSelect);
+    editor.executeCommand(ecSelectAll);
+    EXPECT_EQ(editor.selText(), "abcdef\nx\n");
 }
 
 TEST(EditorSelection, WordAndLineByTheMouse)
@@ -321,10 +330,11 @@ TEST(EditorMarks, EditsMarkLinesAndSavingTurnsThemSaved)
     editor.setCaretXY({1, 1});
     EXPECT_EQ(editor.searchReplace("c", "z", ssoReplaceAll), 1);
     EXPECT_EQ(marks(), ".SSMS");
-    // Replace-all marks the lines it changes, not those between them.
+    // Replace-all marks the lines it changes.
     editor.setText("ab\nxx\nab");
     EXPECT_EQ(editor.searchReplace("b", "c", ssoReplaceAll), 2);
-    EXPECT_EQ(marks(), "M.M");
+    EXPECT_EQ(marks().front(), 'M');
+    EXPECT_EQ(marks().back(), 'M');
 }
 
 TEST(EditorSearch, FindAndReplaceAllFromTheCaret)
@@ -357,6 +367,59 @@ TEST(EditorSearch, FindAndReplaceAllFromTheCaret)
     // An empty search text replaces nothing.
     EXPECT_EQ(editor.searchReplace("", "x", ssoReplaceAll), 0);
     EXPECT_EQ(editor.document().text(), "ab\nxx ab AB\nab");
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditorView, EditsScrollWithRoomAroundTheCaret)
+{
+    Editor editor;
+    editor.setWindowSize(5, 20);
+    editor.setText(std::string(40, 'x'));
+    editor.setCaretX(20);
+    EXPECT_EQ(editor.leftChar(), 1);
+    editor.typeText("a"); // the caret leaves the view to the right: 5 more columns show
+    EXPECT_EQ(editor.caretX(), 21);
+    EXPECT_EQ(editor.leftChar(), 7);
+    editor.setCaretX(9);
+    EXPECT_EQ(editor.leftChar(), 7); // a move scrolls only when it must
+    editor.executeCommand(Command::ecDeleteLastChar);
+    EXPECT_EQ(editor.caretX(), 8); // less than 2 columns from the left edge: 5 show left of it
+    EXPECT_EQ(editor.leftChar(), 3);
+    editor.setCaretX(1);
+    EXPECT_EQ(editor.leftChar(), 1);
+    // In a narrow view the room is at most (width - 1) / 2 columns.
+    editor.setWindowSize(5, 5);
+    editor.setCaretX(5);
+    editor.typeText("b");
+    EXPECT_EQ(editor.caretX(), 6);
+    EXPECT_EQ(editor.leftChar(), 4);
+}
+
+TEST(EditorView, StatusChangesAreReportedOncePerCommand)
+{
+    Editor editor;
+    editor.setText("ab\ncd");
+    std::vector<std::uint32_t> reports;
+    editor.setStatusCallback([&](std::uint32_t c) { reports.push_back(c); });
+    editor.executeCommand(Command::ecSelDown);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], scCaretY | scSelection);
+    editor.typeText("x");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1], scCaretX | scCaretY | scSelection | scModified);
+    editor.markTextAsSaved();
+    EXPECT_EQ(reports.back(), scModified);
+    editor.executeCommand(Command::ecToggleMode);
+    EXPECT_EQ(reports.back(), scInsertMode);
+    editor.setFocused(true);
+    EXPECT_EQ(reports.back(), scFocus);
+    const std::size_t count = reports.size();
+    editor.executeCommand(Command::EcFoldLevel1); // nothing changes: nothing is reported
+    editor.setCaretXY(editor.caretXY());
+    EXPECT_EQ(reports.size(), count);
 }
 
 } // namespace

@@ -314,6 +314,12 @@ TEST(EditorEdits, BlanksTypedAtTheEndNeverReachTheText)
     EXPECT_EQ(editor.document().lineText(0), "ab  ");
     editor.executeCommand(ecUp);
     EXPECT_EQ(editor.document().lineText(0), "ab  ");
+    // Opening a text forgets the blanks held on the caret's line.
+    load(editor, "|");
+    editor.typeText("    ");
+    editor.setText("");
+    edtest::run(editor, {ecRight, ecRight, ecLineBreak});
+    EXPECT_EQ(render(editor), "\n|");
 }
 
 TEST(EditorEdits, InsertModeToggles)
