@@ -90,14 +90,15 @@ void reportPaint(benchmark::State &state, double ms)
         state.counters["x_short"] = ms / g_shortPaintMs;
 }
 
-// Arg 0: Top, Middle or End.
-void BM_PaintWebSource100MB(benchmark::State &state)
+// Args: size in MB, then Top, Middle or End.
+void BM_PaintWebSource(benchmark::State &state)
 {
-    TSynEdit &ed = editorFor(bench::webSourceFile(100 * Mb));
-    scrollTo(ed, Where(state.range(0)));
+    TSynEdit &ed = editorFor(bench::webSourceFile(state.range(0) * Mb));
+    scrollTo(ed, Where(state.range(1)));
     reportPaint(state, paintLoop(state, ed));
 }
 
+// The screen shows the one line in its first row; the rest is empty. Arg: Top, Middle or End.
 void BM_PaintSingleLine50MB(benchmark::State &state)
 {
     TSynEdit &ed = editorFor(bench::singleLineFile(50 * Mb));
@@ -168,7 +169,9 @@ void BM_BracketSearchNoPartner(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_PaintShortLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintWebSource100MB)->Arg(Top)->Arg(Middle)->Arg(End)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWebSource)
+    ->ArgsProduct({{100, 1000}, {Top, Middle, End}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintSingleLine50MB)->Arg(Top)->Arg(Middle)->Arg(End)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSliceSingleLine50MB)->Arg(Top)->Arg(End)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatPassOverBudget)->Unit(benchmark::kMillisecond);
