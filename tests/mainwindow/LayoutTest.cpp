@@ -182,8 +182,9 @@ TEST_F(MainWindowTest, ColoursHintsBordersAndCursorsAreAsDesigned)
         SCOPED_TRACE(e.edit->objectName().toStdString());
         EXPECT_FALSE(e.edit->hasFrame());
         EXPECT_EQ(e.edit->palette().color(QPalette::Base), e.colour);
-        if (e.text)
+        if (e.text) {
             EXPECT_EQ(e.edit->text(), e.text);
+        }
         EXPECT_EQ(e.edit->placeholderText(), e.hint);
     }
 
@@ -201,8 +202,9 @@ TEST_F(MainWindowTest, ColoursHintsBordersAndCursorsAreAsDesigned)
                   {form->Ui::Form1::x, " x ", true}};
     for (const auto &l : labels) {
         SCOPED_TRACE(l.label->objectName().toStdString());
-        if (l.text)
+        if (l.text) {
             EXPECT_EQ(l.label->text(), l.text);
+        }
         EXPECT_FALSE(l.label->autoFillBackground());
         EXPECT_EQ(l.label->cursor().shape(), l.hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
