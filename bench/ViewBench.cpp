@@ -166,6 +166,29 @@ void BM_BracketSearchNoPartner(benchmark::State &state)
     }
 }
 
+// The whole step in the widget: the caret moves between the two unmatched brackets at the top of
+// the 100 MB text and back, and the screen is painted (bracket search included).
+void BM_CaretMoveAndPaintBesideUnmatchedBrackets(benchmark::State &state)
+{
+    static std::unique_ptr<TSynEdit> ed;
+    if (!ed) {
+        ed = std::make_unique<TSynEdit>();
+        ed->resize(1015, 630);
+        ed->show();
+        std::string text = "((";
+        text += bench::readFile(bench::webSourceFile(100 * Mb));
+        ed->setText(std::move(text));
+    }
+    QImage image(ed->viewport()->size(), QImage::Format_RGB32);
+    std::int64_t column = 2;
+    for (auto _ : state) {
+        column = column == 2 ? 3 : 2;
+        ed->setCaretXY({column, 1});
+        ed->viewport()->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PaintShortLines)->Unit(benchmark::kMillisecond);
@@ -176,6 +199,7 @@ BENCHMARK(BM_PaintSingleLine50MB)->Arg(Top)->Arg(Middle)->Arg(End)->Unit(benchma
 BENCHMARK(BM_FirstSliceSingleLine50MB)->Arg(Top)->Arg(End)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatPassOverBudget)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BracketSearchNoPartner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaretMoveAndPaintBesideUnmatchedBrackets)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
