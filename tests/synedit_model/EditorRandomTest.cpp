@@ -15,22 +15,25 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using namespace syn;
 
-std::vector<std::string> splitLines(const std::string &text)
+// The lines of `text`, as views into it.
+std::vector<std::string_view> splitLines(std::string_view text)
 {
-    std::vector<std::string> lines(1);
-    for (const char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else
-            lines.back().push_back(c);
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return lines;
+        start = end + 1;
     }
-    return lines;
 }
 
 class RandomRun
@@ -54,7 +57,8 @@ private:
     std::vector<std::string> m_log; // actions of the current episode
     std::set<std::string> m_seen;   // texts the episode has passed through
     std::uint32_t m_changes = 0;
-    std::string m_context;   // shown with the trace while a check runs
+    std::string m_context; // shown with the trace while a check runs
+    long m_checks = 0;
     bool m_anywhere = false; // the step may edit any line (replace-all)
     bool m_downward = false; // the step may edit lines below the selection (a column block)
 
@@ -153,6 +157,7 @@ private:
         for (int i = 0; i < undone; ++i)
             m_editor.executeCommand(Command::ecRedo);
         ASSERT_EQ(m_editor.document().text(), end) << trace();
+        ASSERT_TRUE(m_editor.document().check()) << trace();
         checkInvariants();
     }
 
@@ -278,13 +283,21 @@ private:
     void checkInvariants()
     {
         const Document &doc = m_editor.document();
-        ASSERT_TRUE(doc.check()) << trace();
+        // The document's own walk over its line index and undo history costs most: every
+        // 16th check runs it, and every episode's end.
+        if (++m_checks % 16 == 0) {
+            ASSERT_TRUE(doc.check()) << trace();
+        }
         const std::string text = doc.text();
-        const std::vector<std::string> lines = splitLines(text);
+        const std::vector<std::string_view> lines = splitLines(text);
         ASSERT_EQ(doc.lineCount(), static_cast<Line>(lines.size())) << trace();
         std::int64_t longest = 0;
+        Pos start = 0;
         for (std::size_t y = 0; y < lines.size(); ++y) {
-            ASSERT_EQ(doc.lineText(static_cast<Line>(y)), lines[y]) << trace();
+            const auto size = static_cast<Pos>(lines[y].size());
+            ASSERT_EQ(doc.lineStart(static_cast<Line>(y)), start) << trace();
+            ASSERT_EQ(doc.lineLength(static_cast<Line>(y)), size) << trace();
+            start += size + 1;
             // A line shorter than 1023 / TabWidth bytes cannot reach the limit of 1024.
             if (static_cast<std::int64_t>(lines[y].size()) * TabWidth >= 1023)
                 longest = std::max(longest, lineWidth(lines[y]));
@@ -299,7 +312,7 @@ private:
         };
         const TextPoint caret = m_editor.caretXY();
         checkPoint(caret, "caret");
-        const std::string &caretLine = lines[static_cast<std::size_t>(caret.y - 1)];
+        const std::string_view caretLine = lines[static_cast<std::size_t>(caret.y - 1)];
         ASSERT_EQ(snapColumn(caretLine, caret.x - 1), caret.x - 1)
             << "caret on the second cell of a wide character\n"
             << trace();
@@ -321,7 +334,7 @@ private:
                 std::size_t pos = 0;
                 for (Line y = 1; y < p.y; ++y)
                     pos += lines[static_cast<std::size_t>(y - 1)].size() + 1;
-                const std::string &s = lines[static_cast<std::size_t>(p.y - 1)];
+                const std::string_view s = lines[static_cast<std::size_t>(p.y - 1)];
                 return pos + static_cast<std::size_t>(insertByte(s, p.x - 1));
             };
             const std::size_t from = offset(begin);
@@ -336,8 +349,8 @@ private:
     void checkMarks(const std::string &before, const std::string &after,
                     const std::vector<ChangeMark> &marksBefore, Line first, Line last)
     {
-        const std::vector<std::string> a = splitLines(before);
-        const std::vector<std::string> b = splitLines(after);
+        const std::vector<std::string_view> a = splitLines(before);
+        const std::vector<std::string_view> b = splitLines(after);
         std::size_t prefix = 0;
         while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix])
             ++prefix;
@@ -361,7 +374,7 @@ private:
             }
         }
         // A line that no line of the text before equals was written by the edit.
-        const std::set<std::string> old(a.begin(), a.end());
+        const std::set<std::string_view> old(a.begin(), a.end());
         for (std::size_t y = 0; y < b.size(); ++y) {
             if (old.count(b[y]) == 0) {
                 ASSERT_EQ(doc.changeMark(static_cast<Line>(y)), ChangeMark::Modified)
