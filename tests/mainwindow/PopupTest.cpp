@@ -109,8 +109,9 @@ TEST_F(PopupTest, FontItemsChangeTheEditorAloneAndKeepTheCaret)
         EXPECT_EQ(form->Spalte->text(), "4");
         EXPECT_EQ(form->Suchen->font(), panelFont);
         EXPECT_EQ(form->Memo1->font().pointSize(), 11);
-        if (s.item == form->Text30) // three digits of the large font
+        if (s.item == form->Text30) { // three digits of the large font
             EXPECT_GE(ed->gutterWidth(), gutterBefore * 2);
+        }
     }
 }
 
