@@ -9,12 +9,13 @@
 namespace syn {
 namespace {
 
-enum ByteClass : std::uint8_t {
+enum ByteClass : std::uint8_t
+{
     cBlank = 1,
-    cLetter = 2,  // starts and continues an identifier
-    cDigit = 4,   // continues an identifier, starts a number
-    cHex = 8,     // hexadecimal digit
-    cBreak = 16,  // ASCII punctuation after which a token always ends (outside strings)
+    cLetter = 2, // starts and continues an identifier
+    cDigit = 4,  // continues an identifier, starts a number
+    cHex = 8,    // hexadecimal digit
+    cBreak = 16, // ASCII punctuation after which a token always ends (outside strings)
 };
 
 constexpr std::array<std::uint8_t, 256> makeClasses()
@@ -41,7 +42,10 @@ constexpr std::array<std::uint8_t, 256> makeClasses()
 
 constexpr std::array<std::uint8_t, 256> kClass = makeClasses();
 
-inline std::uint8_t cls(char c) { return kClass[static_cast<unsigned char>(c)]; }
+inline std::uint8_t cls(char c)
+{
+    return kClass[static_cast<unsigned char>(c)];
+}
 
 } // namespace
 

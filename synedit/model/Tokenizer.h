@@ -10,7 +10,14 @@
 
 namespace syn {
 
-enum class TokenKind : std::uint8_t { Blank, Identifier, Number, String, Symbol };
+enum class TokenKind : std::uint8_t
+{
+    Blank,
+    Identifier,
+    Number,
+    String,
+    Symbol
+};
 
 // A token as byte offsets [start, end) into the text given to the Tokenizer.
 struct Token
@@ -23,7 +30,11 @@ struct Token
 
 // Where the scanner stands: between tokens, or inside a quoted string whose opening quote lies
 // before the scanned text. No other state crosses a restart point (see restartPoint).
-enum class ScanMode : std::uint8_t { BetweenTokens, InQuotedString };
+enum class ScanMode : std::uint8_t
+{
+    BetweenTokens,
+    InQuotedString
+};
 
 // Rules, each token taking as many bytes as it can:
 //   blank       bytes 1..32
