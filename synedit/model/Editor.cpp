@@ -211,11 +211,15 @@ void Editor::Impl::deleteSelection()
     Point caret;
     switch (sel.mode) {
     case SelectionMode::Normal: {
+        // Both ends are taken before the erase, which may pull the selection onto fewer lines.
         const Point first = sel.first();
+        const Point last = sel.last();
+        const bool virtualStart = first.column > width(first.line);
         const Pos from = posOf(first);
-        erase(from, posOf(sel.last()));
-        // A start in virtual space keeps its column only when nothing got joined behind it.
-        caret = first.line == sel.last().line ? first : pointOf(from);
+        erase(from, posOf(last));
+        // A start in virtual space keeps its column only when nothing got joined behind it; a
+        // start inside a tab goes to the tab's place.
+        caret = virtualStart && first.line == last.line ? first : pointOf(from);
         break;
     }
     case SelectionMode::Column:

@@ -36,6 +36,19 @@ std::vector<std::string_view> splitLines(std::string_view text)
     }
 }
 
+std::string withoutTrailingBlanks(std::string_view text)
+{
+    std::string out;
+    const std::vector<std::string_view> lines = splitLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t end = lines[i].find_last_not_of(" \t");
+        if (i > 0)
+            out.push_back('\n');
+        out.append(lines[i].substr(0, end == std::string_view::npos ? 0 : end + 1));
+    }
+    return out;
+}
+
 class RandomRun
 {
 public:
@@ -241,9 +254,22 @@ private:
             saved = true;
             for (Line y = 0; y < m_editor.document().lineCount(); ++y)
                 EXPECT_NE(m_editor.document().changeMark(y), ChangeMark::Modified) << trace();
-        } else if (kind < 97) {
+        } else if (kind < 96) {
             m_log.push_back("window");
             m_editor.setWindowSize(pick(0, 8), pick(0, 60));
+        } else if (kind < 97) {
+            // Pasting a normal selection's own text over it changes nothing but blanks at the
+            // end of the lines it ends on (which an edit trims).
+            m_log.push_back("copy and paste back");
+            bool column = false;
+            const std::string copied = m_editor.copyText(&column);
+            const bool normal =
+                m_editor.selAvail() && !column && m_editor.selectionMode() == SelectionMode::Normal;
+            const std::string before = withoutTrailingBlanks(m_editor.document().text());
+            m_editor.paste(copied, column);
+            if (normal) {
+                EXPECT_EQ(withoutTrailingBlanks(m_editor.document().text()), before) << trace();
+            }
         } else {
             const Command moves[] = {Command::ecUndo, Command::ecRedo};
             const Command c = moves[pick(0, 1)];

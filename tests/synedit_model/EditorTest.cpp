@@ -173,6 +173,7 @@ TEST(EditorEdits, DeletesAndLineBreaks)
         {"a\xE4\xB8\xAD|x", {ecDeleteLastChar}, "a|x"},
         {"a^bc|d", {ecDeleteLastChar}, "a|d"},
         {"a^bc|d", {ecDeleteChar}, "a|d"},
+        {"ab~~|\ncd^", {ecDeleteChar}, "ab|"}, // joined: the caret goes to the join
         {"ab cd|", {ecDeleteLastWord}, "ab~|"},
         {"ab cd  |", {ecDeleteLastWord}, "ab~|"},
         {"ab c|d", {ecDeleteLastWord}, "ab |d"},
@@ -241,6 +242,24 @@ TEST(EditorEdits, SmartTabIsOneUndoStep)
     EXPECT_FALSE(editor.document().canUndo());
     editor.executeCommand(ecRedo);
     EXPECT_EQ(render(editor), "abcd        word\nw           |z");
+}
+
+TEST(EditorEdits, ASelectionFromInsideATab)
+{
+    Editor editor;
+    editor.setText(" B(\t\tx\nyy");
+    editor.setBlock({3, 2}, {6, 1}); // from inside the first tab
+    editor.typeText("Q");
+    EXPECT_EQ(render(editor), " B(Q|");
+    editor.setText(" B(\t\tx\nyy");
+    editor.setBlock({6, 1}, {3, 2});
+    editor.typeText("Q");
+    EXPECT_EQ(render(editor), " B(Q|");
+    // Within the line, too.
+    editor.setText("\tab");
+    editor.setBlock({4, 1}, {10, 1});
+    editor.typeText("Q");
+    EXPECT_EQ(render(editor), "Q|b");
 }
 
 TEST(EditorEdits, BlockIndentAndUnindentByTwo)
