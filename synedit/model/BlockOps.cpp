@@ -32,7 +32,7 @@ void blockIndent(Editor::Impl &d)
     for (Line y = first; y <= last; ++y) {
         if (d.doc.lineLength(y) == 0)
             continue; // an empty line would only get trailing blanks
-        d.doc.insert(d.doc.lineStart(y), spaces);
+        d.insert(d.doc.lineStart(y), spaces);
         for (Point *p : {&d.sel.anchor, &d.sel.caret}) {
             if (p->line == y)
                 p->column += BlockIndent;
@@ -46,9 +46,9 @@ void blockUnindent(Editor::Impl &d)
     EditScope edit(d, false);
     const auto [first, last] = blockLines(d);
     for (Line y = first; y <= last; ++y) {
-        const std::string s = d.line(y);
+        const LineBytes s = d.line(y);
         std::int64_t n = 0;
-        while (n < BlockIndent && n < static_cast<std::int64_t>(s.size()) && s[n] == ' ')
+        while (n < BlockIndent && n < s.size() && s[n] == ' ')
             ++n;
         d.erase(d.doc.lineStart(y), d.doc.lineStart(y) + n);
         for (Point *p : {&d.sel.anchor, &d.sel.caret}) {
@@ -85,15 +85,15 @@ void setMode(Editor::Impl &d, SelectionMode mode)
 void matchBracket(Editor::Impl &d)
 {
     const Point c = d.sel.caret;
-    const std::string s = d.line(c.line);
-    const ColumnHit hit = hitColumn(s, c.column);
+    const ColumnHit hit = d.hitAt(c.line, c.column);
+    const LineBytes s = d.line(c.line);
     const Pos start = d.doc.lineStart(c.line);
     std::optional<Pos> partner;
     if (!hit.pastEnd)
         partner = findMatchingBracket(d.doc, start + hit.byte);
     if (!partner && hit.byte > 0) {
         const std::int64_t before =
-            previousCharStart(s, std::min<std::int64_t>(hit.byte, static_cast<Pos>(s.size())));
+            previousCharStart(s, std::min<std::int64_t>(hit.byte, s.size()));
         partner = findMatchingBracket(d.doc, start + before);
     }
     if (partner)
@@ -151,8 +151,8 @@ void Editor::selectWordAt(TextPoint p)
     CommandScope scope(*m_impl);
     auto &d = *m_impl;
     const Point at = d.corrected({p.y - 1, p.x - 1});
-    const std::string s = d.line(at.line);
-    const ColumnHit hit = hitColumn(s, at.column);
+    const ColumnHit hit = d.hitAt(at.line, at.column);
+    const LineBytes s = d.line(at.line);
     if (hit.pastEnd || charKind(codePointAt(s, hit.byte)) != CharKind::Word) {
         d.moveCaret(at, Impl::Extend::None);
         return;
@@ -161,10 +161,10 @@ void Editor::selectWordAt(TextPoint p)
     while (begin > 0 && charKind(codePointAt(s, previousCharStart(s, begin))) == CharKind::Word)
         begin = previousCharStart(s, begin);
     std::int64_t end = hit.byte;
-    while (end < static_cast<std::int64_t>(s.size()) &&
-           charKind(codePointAt(s, end)) == CharKind::Word)
+    while (end < s.size() && charKind(codePointAt(s, end)) == CharKind::Word)
         end += charLength(s, end);
-    d.setSelection({at.line, syn::byteToColumn(s, begin)}, {at.line, syn::byteToColumn(s, end)},
+    const std::int64_t beginColumn = d.columnOf(at.line, begin);
+    d.setSelection({at.line, beginColumn}, {at.line, d.columnOf(at.line, end)},
                    SelectionMode::Normal);
 }
 

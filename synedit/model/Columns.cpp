@@ -7,10 +7,21 @@
 #include <cstring>
 
 namespace syn {
+namespace {
 
-int charLength(std::string_view line, std::int64_t index)
+std::int64_t sizeOf(std::string_view line)
 {
-    const auto size = static_cast<std::int64_t>(line.size());
+    return static_cast<std::int64_t>(line.size());
+}
+
+std::int64_t sizeOf(const LineBytes &line)
+{
+    return line.size();
+}
+
+template <typename Bytes> int charLengthIn(const Bytes &line, std::int64_t index)
+{
+    const auto size = sizeOf(line);
     if (index < 0 || index >= size)
         return 0;
     const auto b0 = static_cast<unsigned char>(line[index]);
@@ -45,9 +56,9 @@ int charLength(std::string_view line, std::int64_t index)
     return len;
 }
 
-std::int32_t codePointAt(std::string_view line, std::int64_t index)
+template <typename Bytes> std::int32_t codePointIn(const Bytes &line, std::int64_t index)
 {
-    const int len = charLength(line, index);
+    const int len = charLengthIn(line, index);
     if (len == 0)
         return -1;
     const auto b0 = static_cast<unsigned char>(line[index]);
@@ -57,6 +68,28 @@ std::int32_t codePointAt(std::string_view line, std::int64_t index)
     for (int i = 1; i < len; ++i)
         cp = (cp << 6) | (static_cast<unsigned char>(line[index + i]) & 0x3F);
     return cp;
+}
+
+} // namespace
+
+int charLength(std::string_view line, std::int64_t index)
+{
+    return charLengthIn(line, index);
+}
+
+int charLength(const LineBytes &line, std::int64_t index)
+{
+    return charLengthIn(line, index);
+}
+
+std::int32_t codePointAt(std::string_view line, std::int64_t index)
+{
+    return codePointIn(line, index);
+}
+
+std::int32_t codePointAt(const LineBytes &line, std::int64_t index)
+{
+    return codePointIn(line, index);
 }
 
 std::int64_t cellsOf(std::int32_t codePoint, std::int64_t column)
@@ -81,20 +114,73 @@ bool isPlainAscii(std::string_view line)
 
 namespace {
 
-// Walks the characters from the start of the line until `stop` says so.
-template <typename Stop> void walk(std::string_view line, Stop stop)
+// Walks the characters from `from` until `stop` says so; returns the character start it ended
+// at (the line's end when `stop` never did).
+template <typename Bytes, typename Stop>
+ColumnPoint walkFrom(const Bytes &line, ColumnPoint from, Stop stop)
 {
-    const auto size = static_cast<std::int64_t>(line.size());
-    std::int64_t column = 0;
-    for (std::int64_t i = 0; i < size;) {
-        const int len = charLength(line, i);
-        const std::int64_t cells = cellsOf(codePointAt(line, i), column);
+    const auto size = sizeOf(line);
+    std::int64_t column = from.column;
+    for (std::int64_t i = from.byte; i < size;) {
+        const int len = charLengthIn(line, i);
+        const std::int64_t cells = cellsOf(codePointIn(line, i), column);
         if (stop(i, len, column, cells))
-            return;
+            return {i, column};
         i += len;
         column += cells;
     }
     stop(size, 0, column, 1);
+    return {size, column};
+}
+
+template <typename Bytes, typename Stop> void walk(const Bytes &line, Stop stop)
+{
+    walkFrom(line, ColumnPoint{}, stop);
+}
+
+template <typename Bytes>
+std::int64_t byteToColumnFrom(const Bytes &line, ColumnPoint from, std::int64_t index,
+                              ColumnPoint *stop)
+{
+    const auto size = sizeOf(line);
+    std::int64_t result = 0;
+    const ColumnPoint end =
+        walkFrom(line, from, [&](std::int64_t i, int len, std::int64_t column, std::int64_t) {
+            if (len == 0) {
+                result = column + (index - size);
+                return true;
+            }
+            if (index < i + len) {
+                result = column;
+                return true;
+            }
+            return false;
+        });
+    if (stop)
+        *stop = end;
+    return result;
+}
+
+template <typename Bytes>
+ColumnHit hitColumnFrom(const Bytes &line, ColumnPoint from, std::int64_t column, ColumnPoint *stop)
+{
+    const auto size = sizeOf(line);
+    ColumnHit hit;
+    const ColumnPoint end =
+        walkFrom(line, from, [&](std::int64_t i, int len, std::int64_t start, std::int64_t cells) {
+            if (len == 0) {
+                hit = {size + (column - start), column, 1, true};
+                return true;
+            }
+            if (column < start + cells) {
+                hit = {i, start, cells, false};
+                return true;
+            }
+            return false;
+        });
+    if (stop)
+        *stop = end;
+    return hit;
 }
 
 } // namespace
@@ -114,22 +200,9 @@ std::int64_t lineWidth(std::string_view line)
 std::int64_t byteToColumn(std::string_view line, std::int64_t index)
 {
     index = std::max<std::int64_t>(index, 0);
-    const auto size = static_cast<std::int64_t>(line.size());
     if (isPlainAscii(line))
         return index;
-    std::int64_t result = 0;
-    walk(line, [&](std::int64_t i, int len, std::int64_t column, std::int64_t) {
-        if (len == 0) {
-            result = column + (index - size);
-            return true;
-        }
-        if (index < i + len) {
-            result = column;
-            return true;
-        }
-        return false;
-    });
-    return result;
+    return byteToColumnFrom(line, {}, index, nullptr);
 }
 
 ColumnHit hitColumn(std::string_view line, std::int64_t column)
@@ -141,19 +214,7 @@ ColumnHit hitColumn(std::string_view line, std::int64_t column)
             return {size + (column - size), column, 1, true};
         return {column, column, 1, false};
     }
-    ColumnHit hit;
-    walk(line, [&](std::int64_t i, int len, std::int64_t start, std::int64_t cells) {
-        if (len == 0) {
-            hit = {size + (column - start), column, 1, true};
-            return true;
-        }
-        if (column < start + cells) {
-            hit = {i, start, cells, false};
-            return true;
-        }
-        return false;
-    });
-    return hit;
+    return hitColumnFrom(line, {}, column, nullptr);
 }
 
 std::int64_t snapColumn(std::string_view line, std::int64_t column)
@@ -170,6 +231,73 @@ std::int64_t insertByte(std::string_view line, std::int64_t column)
 {
     const ColumnHit hit = hitColumn(line, column);
     return hit.pastEnd ? static_cast<std::int64_t>(line.size()) : hit.byte;
+}
+
+std::int64_t byteToColumn(const LineBytes &line, ColumnPoint from, std::int64_t index,
+                          ColumnPoint *stop)
+{
+    return byteToColumnFrom(line, from, std::max<std::int64_t>(index, 0), stop);
+}
+
+ColumnHit hitColumn(const LineBytes &line, ColumnPoint from, std::int64_t column, ColumnPoint *stop)
+{
+    return hitColumnFrom(line, from, std::max<std::int64_t>(column, 0), stop);
+}
+
+std::int64_t previousCharStart(const LineBytes &line, std::int64_t index)
+{
+    if (index <= 0)
+        return 0;
+    for (std::int64_t start = index - 1; start >= 0 && start >= index - 4; --start) {
+        const auto b = static_cast<unsigned char>(line[start]);
+        if ((b & 0xC0) != 0x80)
+            return charLength(line, start) == index - start ? start : index - 1;
+    }
+    return index - 1;
+}
+
+ColumnPoint stepBack(const LineBytes &line, ColumnPoint at)
+{
+    const std::int64_t start = previousCharStart(line, at.byte);
+    const std::int32_t cp = codePointAt(line, start);
+    if (cp != '\t')
+        return {start, at.column - cellsOf(cp, 0)};
+    // The cells between the previous tab (or the line's start) and this one fix where this tab
+    // starts within its stop.
+    std::int64_t cells = 0;
+    std::int64_t b = start;
+    while (b > 0) {
+        const std::int64_t p = previousCharStart(line, b);
+        const std::int32_t c = codePointAt(line, p);
+        if (c == '\t')
+            return {start, at.column - TabWidth + cells % TabWidth};
+        cells += cellsOf(c, 0);
+        b = p;
+    }
+    return {start, cells};
+}
+
+ColumnPoint stepForward(const LineBytes &line, ColumnPoint at)
+{
+    return {at.byte + charLength(line, at.byte),
+            at.column + cellsOf(codePointAt(line, at.byte), at.column)};
+}
+
+std::int64_t findTab(const LineBytes &line, std::int64_t from)
+{
+    const auto head = static_cast<std::int64_t>(line.head.size());
+    if (from < head) {
+        const void *hit = std::memchr(line.head.data() + from, '\t', std::size_t(head - from));
+        if (hit)
+            return static_cast<const char *>(hit) - line.head.data();
+        from = head;
+    }
+    const std::int64_t rest = line.size() - from;
+    if (rest <= 0)
+        return line.size();
+    const char *tail = line.tail.data() + (from - head);
+    const void *hit = std::memchr(tail, '\t', std::size_t(rest));
+    return hit ? from + (static_cast<const char *>(hit) - tail) : line.size();
 }
 
 } // namespace syn

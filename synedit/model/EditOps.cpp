@@ -24,12 +24,13 @@ std::int64_t columnAfter(std::string_view text, std::int64_t column)
     return column;
 }
 
-std::int64_t indentWidth(std::string_view s)
+// Bytes of the blanks at the start of the line.
+std::int64_t indentBytes(const LineBytes &s)
 {
-    std::size_t i = 0;
+    std::int64_t i = 0;
     while (i < s.size() && isBlank(s[i]))
         ++i;
-    return byteToColumn(s, static_cast<std::int64_t>(i));
+    return i;
 }
 
 void lineBreak(Editor::Impl &d, bool moveCaret)
@@ -37,20 +38,18 @@ void lineBreak(Editor::Impl &d, bool moveCaret)
     EditScope edit(d);
     d.deleteSelection();
     const Point p = d.sel.caret;
-    const std::string s = d.line(p.line);
-    const std::int64_t w = lineWidth(s);
     // Auto-indent: the new line starts at the indentation of this one, written as spaces,
     // but never right of where the line was broken. A line of blanks only is indented as far
     // as the blanks held behind it.
-    std::int64_t indent = indentWidth(s);
-    if (indent == w && d.heldLine == p.line)
+    const std::int64_t blanks = indentBytes(d.line(p.line));
+    std::int64_t indent = d.columnOf(p.line, blanks);
+    if (blanks == d.doc.lineLength(p.line) && d.heldLine == p.line)
         indent = std::max(indent, d.heldColumn);
     indent = moveCaret ? std::min(indent, p.column) : 0;
-    const Pos at = d.doc.lineStart(p.line) +
-                   (p.column >= w ? static_cast<Pos>(s.size()) : insertByte(s, p.column));
+    const Pos at = d.doc.lineStart(p.line) + d.byteAt(p.line, p.column);
     std::string text = "\n";
     text.append(static_cast<std::size_t>(indent), ' ');
-    d.doc.insert(at, text);
+    d.insert(at, text);
     const Point caret = moveCaret ? Point{p.line + 1, indent} : p;
     d.sel = {caret, caret, d.defaultMode};
     if (indent > 0)
@@ -62,14 +61,16 @@ void joinNextLine(Editor::Impl &d, Line y, std::int64_t column)
 {
     if (y >= d.lastLine())
         return;
-    const std::string s = d.line(y);
-    const std::int64_t gap = column - lineWidth(s);
-    Pos end = d.doc.lineStart(y) + static_cast<Pos>(s.size());
+    // Past the end, hit.byte - the line's length is the number of columns behind it.
+    const ColumnHit hit = d.hitAt(y, column);
+    const Pos size = d.doc.lineLength(y);
+    const std::int64_t gap = hit.pastEnd ? hit.byte - size : 0;
+    Pos end = d.doc.lineStart(y) + size;
     if (gap > 0 && d.doc.lineLength(y + 1) > 0) {
-        d.doc.insert(end, std::string(static_cast<std::size_t>(gap), ' '));
+        d.insert(end, std::string(static_cast<std::size_t>(gap), ' '));
         end += gap;
     }
-    d.doc.erase(end, 1);
+    d.erase(end, end + 1);
 }
 
 void deleteChar(Editor::Impl &d)
@@ -80,14 +81,13 @@ void deleteChar(Editor::Impl &d)
         return;
     }
     const Point p = d.sel.caret;
-    const std::string s = d.line(p.line);
-    const ColumnHit hit = hitColumn(s, p.column);
+    const ColumnHit hit = d.hitAt(p.line, p.column);
     if (hit.pastEnd) {
         joinNextLine(d, p.line, p.column);
         return;
     }
     const Pos at = d.doc.lineStart(p.line) + hit.byte;
-    d.doc.erase(at, charLength(s, hit.byte));
+    d.erase(at, at + charLength(d.line(p.line), hit.byte));
     const Point caret = {p.line, hit.column};
     d.sel = {caret, caret, d.defaultMode};
 }
@@ -100,19 +100,20 @@ void deleteLastChar(Editor::Impl &d)
         return;
     }
     const Point p = d.sel.caret;
-    const std::string s = d.line(p.line);
-    const std::int64_t w = lineWidth(s);
+    const ColumnHit here = d.hitAt(p.line, p.column);
     Point caret = p;
-    if (p.column > w) {
+    if (here.pastEnd && here.byte > d.doc.lineLength(p.line)) {
         caret.column = p.column - 1; // in virtual space only the caret moves
     } else if (p.column == 0) {
         if (p.line == 0)
             return;
         caret = {p.line - 1, d.width(p.line - 1)};
-        d.doc.erase(d.doc.lineStart(p.line) - 1, 1);
+        const Pos at = d.doc.lineStart(p.line) - 1;
+        d.erase(at, at + 1);
     } else {
-        const ColumnHit hit = hitColumn(s, p.column - 1);
-        d.doc.erase(d.doc.lineStart(p.line) + hit.byte, charLength(s, hit.byte));
+        const ColumnHit hit = d.hitAt(p.line, p.column - 1);
+        const Pos at = d.doc.lineStart(p.line) + hit.byte;
+        d.erase(at, at + charLength(d.line(p.line), hit.byte));
         caret.column = hit.column;
     }
     d.sel = {caret, caret, d.defaultMode};
@@ -126,13 +127,13 @@ void deleteWord(Editor::Impl &d)
         return;
     }
     const Point p = d.sel.caret;
-    const std::string s = d.line(p.line);
-    const ColumnHit hit = hitColumn(s, p.column);
+    const ColumnHit hit = d.hitAt(p.line, p.column);
     if (hit.pastEnd) {
         joinNextLine(d, p.line, p.column);
         return;
     }
-    const auto size = static_cast<std::int64_t>(s.size());
+    const LineBytes s = d.line(p.line);
+    const std::int64_t size = s.size();
     std::int64_t b = hit.byte;
     while (b < size && isBlank(s[b]))
         b += 1;
@@ -155,18 +156,17 @@ void deleteLastWord(Editor::Impl &d)
         return;
     }
     const Point p = d.sel.caret;
-    const std::string s = d.line(p.line);
-    const std::int64_t w = lineWidth(s);
     if (p.column == 0) {
         if (p.line > 0) {
             const Point caret = {p.line - 1, d.width(p.line - 1)};
-            d.doc.erase(d.doc.lineStart(p.line) - 1, 1);
+            const Pos at = d.doc.lineStart(p.line) - 1;
+            d.erase(at, at + 1);
             d.sel = {caret, caret, d.defaultMode};
         }
         return;
     }
-    const std::int64_t end =
-        p.column >= w ? static_cast<std::int64_t>(s.size()) : insertByte(s, p.column);
+    const std::int64_t end = d.byteAt(p.line, p.column);
+    const LineBytes s = d.line(p.line);
     std::int64_t b = end;
     while (b > 0 && isBlank(s[previousCharStart(s, b)]))
         b = previousCharStart(s, b);
@@ -175,9 +175,9 @@ void deleteLastWord(Editor::Impl &d)
         while (b > 0 && charKind(codePointAt(s, previousCharStart(s, b))) == kind)
             b = previousCharStart(s, b);
     }
+    const Point caret = {p.line, d.columnOf(p.line, b)};
     const Pos start = d.doc.lineStart(p.line);
     d.erase(start + b, start + end);
-    const Point caret = {p.line, byteToColumn(s, b)};
     d.sel = {caret, caret, d.defaultMode};
 }
 
@@ -199,11 +199,10 @@ void deleteToLineEnd(Editor::Impl &d)
 {
     EditScope edit(d);
     const Point p = d.sel.caret;
-    const std::string s = d.line(p.line);
-    const ColumnHit hit = hitColumn(s, p.column);
+    const ColumnHit hit = d.hitAt(p.line, p.column);
     if (!hit.pastEnd) {
         const Pos start = d.doc.lineStart(p.line);
-        d.erase(start + hit.byte, start + static_cast<Pos>(s.size()));
+        d.erase(start + hit.byte, start + d.doc.lineLength(p.line));
     }
     const Point caret = d.corrected(p);
     d.sel = {caret, caret, d.defaultMode};
@@ -216,17 +215,18 @@ std::int64_t tabTarget(const Editor::Impl &d, Point p)
     for (Line y = p.line - 1; y >= 0; --y) {
         if (d.doc.lineLength(y) * TabWidth <= p.column)
             continue; // too short to reach the caret column whatever its characters
-        const std::string s = d.line(y);
-        if (lineWidth(s) <= p.column)
+        const ColumnHit hit = d.hitAt(y, p.column);
+        if (hit.pastEnd)
             continue;
-        const auto size = static_cast<std::int64_t>(s.size());
-        std::int64_t b = hitColumn(s, p.column).byte;
+        const LineBytes s = d.line(y);
+        const std::int64_t size = s.size();
+        std::int64_t b = hit.byte;
         while (b < size && !isBlank(s[b]))
             b += charLength(s, b);
         while (b < size && isBlank(s[b]))
             b += 1;
         // The column reached, the end of the line included, is the target.
-        return byteToColumn(s, b);
+        return d.columnOf(y, b);
     }
     return p.column + TabWidth - p.column % TabWidth;
 }
@@ -240,7 +240,7 @@ void tab(Editor::Impl &d)
     const std::int64_t target = std::min(tabTarget(d, p), d.maxColumn());
     Point caret = {p.line, target};
     // Blanks at or past the end of the line would be trimmed: only the caret moves there.
-    if (p.column < d.width(p.line) && target > p.column)
+    if (!d.hitAt(p.line, p.column).pastEnd && target > p.column)
         caret = d.insertAt(p, std::string(static_cast<std::size_t>(target - p.column), ' '));
     else
         d.holdBlanks(p.line, target);
@@ -312,23 +312,23 @@ void typeInto(Editor::Impl &d, std::string_view utf8)
     EditScope edit(d);
     d.deleteSelection();
     const Point p = d.sel.caret;
-    const std::string s = d.line(p.line);
-    const std::int64_t w = lineWidth(s);
+    const bool pastEnd = d.hitAt(p.line, p.column).pastEnd;
     Point caret;
-    if (p.column >= w && std::all_of(text.begin(), text.end(), isBlank)) {
+    if (pastEnd && std::all_of(text.begin(), text.end(), isBlank)) {
         // Trailing blanks live as empty space, up to the caret's limit.
         caret = d.corrected({p.line, columnAfter(text, p.column)});
         d.holdBlanks(p.line, caret.column);
     } else {
-        if (!d.insertMode && p.column < w) {
+        if (!d.insertMode && !pastEnd) {
             // Overwrite: as many characters go as are typed, up to the end of the line.
             std::int64_t count = 0;
             for (std::int64_t i = 0; i < static_cast<std::int64_t>(text.size());
                  i += std::max(charLength(text, i), 1))
                 ++count;
-            const std::int64_t from = insertByte(s, p.column);
+            const std::int64_t from = d.byteAt(p.line, p.column);
+            const LineBytes s = d.line(p.line);
             std::int64_t to = from;
-            for (; count > 0 && to < static_cast<std::int64_t>(s.size()); --count)
+            for (; count > 0 && to < s.size(); --count)
                 to += charLength(s, to);
             const Pos start = d.doc.lineStart(p.line);
             d.erase(start + from, start + to);
@@ -356,7 +356,7 @@ void pasteInto(Editor::Impl &d, std::string_view raw, bool asColumn)
             const std::size_t end = std::min(text.find('\n', begin), text.size());
             const std::string_view piece = std::string_view(text).substr(begin, end - begin);
             if (y > d.lastLine())
-                d.doc.insert(d.doc.length(), "\n");
+                d.insert(d.doc.length(), "\n");
             caret = piece.empty() ? Point{y, at.column} : d.insertAt({y, at.column}, piece);
             if (end >= text.size())
                 break;

@@ -29,6 +29,24 @@ void Editor::Impl::onDocumentChange(void *context, Line first, Line removed, Lin
     if (d.editFirstLine < 0 || first < d.editFirstLine)
         d.editFirstLine = first;
 
+    // Lines behind the change only move. In the first changed line a mark stays valid when the
+    // edit began at a known place at least three bytes behind it (the bytes before a mark may
+    // still form a character with those after).
+    const Pos editByte = d.editAt >= 0 ? d.editAt - d.doc.lineStart(first) : -1;
+    for (ColumnMark &m : d.marks) {
+        if (m.line >= first + removed)
+            m.line += inserted - removed;
+        else if (m.line >= first && !(m.line == first && editByte >= 0 &&
+                                      (m.point.byte == 0 || m.point.byte + 3 <= editByte)))
+            m.line = -1;
+    }
+    const bool carried = d.carry.line == first && d.widthLine == first && removed == 1 &&
+                         inserted == 1 && d.carryWidth();
+    if (!carried && d.widthLine >= first + removed)
+        d.widthLine += inserted - removed;
+    else if (!carried && d.widthLine >= first)
+        d.widthLine = -1;
+
     if (d.longestValid) {
         if (inserted > LongestUpdateLimit) {
             d.longestValid = false;
@@ -90,25 +108,133 @@ std::int64_t Editor::Impl::maxColumn() const
     return std::max(MinMaxLeftChar, longestLineWidth() + 1) - 1;
 }
 
+LineBytes Editor::Impl::line(Line y) const
+{
+    if (y < 0 || y >= doc.lineCount())
+        return {};
+    const SplitView v = doc.view();
+    const Pos start = doc.lineStart(y);
+    const Pos end = start + doc.lineLength(y);
+    const auto cut = static_cast<Pos>(v.first.size());
+    const auto piece = [](std::string_view text, Pos from, Pos to) {
+        return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    };
+    if (end <= cut)
+        return {piece(v.first, start, end)};
+    if (start >= cut)
+        return {piece(v.second, start - cut, end - cut)};
+    return {piece(v.first, start, cut), piece(v.second, 0, end - cut)};
+}
+
+void Editor::Impl::keepMark(Line y, ColumnPoint p) const
+{
+    for (const ColumnMark &m : marks) {
+        if (m.line == y && m.point.byte == p.byte)
+            return;
+    }
+    marks[nextMark] = {y, p};
+    nextMark = (nextMark + 1) % marks.size();
+}
+
+void Editor::Impl::forgetMarks()
+{
+    for (ColumnMark &m : marks)
+        m.line = -1;
+    widthLine = -1;
+}
+
+ColumnPoint Editor::Impl::startFor(Line y, const LineBytes &s, std::int64_t target,
+                                   bool byByte) const
+{
+    // The cheapest start: walking forward costs the distance, and so does stepping back.
+    ColumnPoint best;
+    std::int64_t bestCost = target;
+    const auto consider = [&](ColumnPoint p) {
+        const std::int64_t at = byByte ? p.byte : p.column;
+        const std::int64_t cost = at <= target ? target - at : at - target;
+        if (p.byte <= s.size() && cost < bestCost) {
+            best = p;
+            bestCost = cost;
+        }
+    };
+    for (const ColumnMark &m : marks) {
+        if (m.line == y)
+            consider(m.point);
+    }
+    if (widthLine == y)
+        consider({s.size(), widthValue});
+    while (best.byte > 0 && (byByte ? best.byte : best.column) > target)
+        best = stepBack(s, best);
+    return best;
+}
+
+std::int64_t Editor::Impl::width(Line y) const
+{
+    if (widthLine != y) {
+        const LineBytes s = line(y);
+        ColumnPoint end;
+        syn::byteToColumn(s, startFor(y, s, s.size(), true), s.size(), &end);
+        widthLine = y;
+        widthValue = end.column;
+    }
+    return widthValue;
+}
+
+std::int64_t Editor::Impl::columnOf(Line y, std::int64_t byte) const
+{
+    const LineBytes s = line(y);
+    ColumnPoint stop;
+    const std::int64_t column = syn::byteToColumn(
+        s, startFor(y, s, std::clamp<std::int64_t>(byte, 0, s.size()), true), byte, &stop);
+    keepMark(y, stop);
+    return column;
+}
+
+ColumnHit Editor::Impl::hitAt(Line y, std::int64_t column) const
+{
+    const LineBytes s = line(y);
+    ColumnPoint stop;
+    const ColumnHit hit =
+        hitColumn(s, startFor(y, s, std::max<std::int64_t>(column, 0), false), column, &stop);
+    keepMark(y, stop);
+    return hit;
+}
+
+std::int64_t Editor::Impl::snapAt(Line y, std::int64_t column) const
+{
+    const ColumnHit hit = hitAt(y, column);
+    if (hit.pastEnd || hit.cells == 1)
+        return std::max<std::int64_t>(column, 0);
+    if (line(y)[hit.byte] == '\t')
+        return column;
+    return hit.column;
+}
+
+std::int64_t Editor::Impl::byteAt(Line y, std::int64_t column) const
+{
+    const ColumnHit hit = hitAt(y, column);
+    return hit.pastEnd ? doc.lineLength(y) : hit.byte;
+}
+
 Point Editor::Impl::corrected(Point p) const
 {
     p.line = std::clamp<Line>(p.line, 0, lastLine());
     p.column = std::max<std::int64_t>(p.column, 0);
     if (p.column >= MinMaxLeftChar)
         p.column = std::min(p.column, maxColumn());
-    p.column = snapColumn(line(p.line), p.column);
+    p.column = snapAt(p.line, p.column);
     return p;
 }
 
 Pos Editor::Impl::posOf(Point p) const
 {
-    return doc.lineStart(p.line) + insertByte(line(p.line), p.column);
+    return doc.lineStart(p.line) + byteAt(p.line, p.column);
 }
 
 Point Editor::Impl::pointOf(Pos pos) const
 {
     const Line y = doc.lineOfPos(pos);
-    return {y, syn::byteToColumn(line(y), pos - doc.lineStart(y))};
+    return {y, columnOf(y, pos - doc.lineStart(y))};
 }
 
 CaretState Editor::Impl::caretState() const
@@ -162,17 +288,20 @@ std::string Editor::Impl::selectedText() const
     }
     case SelectionMode::Column:
         for (Line y = sel.firstLine(); y <= sel.lastLine(); ++y) {
-            const std::string s = line(y);
-            const std::int64_t b1 = insertByte(s, sel.leftColumn());
-            const std::int64_t b2 = insertByte(s, sel.rightColumn());
+            const std::int64_t b1 = byteAt(y, sel.leftColumn());
+            const std::int64_t b2 = byteAt(y, sel.rightColumn());
+            const LineBytes s = line(y);
             if (y > sel.firstLine())
                 out.push_back('\n');
-            out.append(s, static_cast<std::size_t>(b1), static_cast<std::size_t>(b2 - b1));
+            for (std::int64_t b = b1; b < b2; ++b)
+                out.push_back(s[b]);
         }
         break;
     case SelectionMode::Line:
         for (Line y = sel.firstLine(); y <= sel.lastLine(); ++y) {
-            out += line(y);
+            const LineBytes s = line(y);
+            out.append(s.head);
+            out.append(s.tail);
             out.push_back('\n');
         }
         break;
@@ -182,26 +311,122 @@ std::string Editor::Impl::selectedText() const
 
 Point Editor::Impl::insertAt(Point at, std::string_view text)
 {
-    const std::string s = line(at.line);
-    const std::int64_t w = lineWidth(s);
+    const ColumnHit hit = hitAt(at.line, at.column);
+    const Pos size = doc.lineLength(at.line);
     Pos pos = doc.lineStart(at.line);
-    if (at.column > w) {
-        std::string filled(static_cast<std::size_t>(at.column - w), ' ');
+    if (hit.pastEnd && hit.byte > size) {
+        // Past the end, hit.byte - size is the number of columns behind it.
+        std::string filled(static_cast<std::size_t>(hit.byte - size), ' ');
         filled.append(text);
-        pos += static_cast<Pos>(s.size());
-        doc.insert(pos, filled);
+        pos += size;
+        insert(pos, filled);
         return pointOf(pos + static_cast<Pos>(filled.size()));
     }
-    pos += insertByte(s, at.column);
-    if (!text.empty())
-        doc.insert(pos, text);
+    pos += hit.pastEnd ? size : hit.byte;
+    insert(pos, text);
     return pointOf(pos + static_cast<Pos>(text.size()));
+}
+
+void Editor::Impl::markBefore(Pos pos)
+{
+    // Marks behind the edit are lost anyway; one just before it steps back far enough to stay.
+    for (ColumnMark &m : marks) {
+        if (m.line < 0)
+            continue;
+        const Pos start = doc.lineStart(m.line);
+        if (pos < start || pos > start + doc.lineLength(m.line))
+            continue;
+        const Pos at = pos - start;
+        if (m.point.byte > at) {
+            m.line = -1;
+            continue;
+        }
+        const LineBytes s = line(m.line);
+        while (m.point.byte > 0 && m.point.byte + 3 > at)
+            m.point = stepBack(s, m.point);
+    }
+}
+
+void Editor::Impl::prepareCarry(Pos pos, Pos removed, std::string_view inserted)
+{
+    carry.line = -1;
+    const Line y = doc.lineOfPos(pos);
+    const Pos e = pos - doc.lineStart(y);
+    if (widthLine != y || inserted.find('\n') != std::string_view::npos ||
+        e + removed > doc.lineLength(y))
+        return;
+    const LineBytes s = line(y);
+    ColumnPoint p = startFor(y, s, e, true);
+    // Up to three bytes before the edit may join a character with the edited ones.
+    while (p.byte > 0 && p.byte + 3 > e)
+        p = stepBack(s, p);
+    carry.line = y;
+    carry.restStart = e + static_cast<Pos>(inserted.size());
+    carry.from = p;
+    carry.oldStarts.clear();
+    const Pos oldRest = e + removed;
+    for (ColumnPoint q = p;; q = stepForward(s, q)) {
+        if (q.byte >= oldRest)
+            carry.oldStarts.push_back({q.byte - oldRest, q.column});
+        if (q.byte >= s.size() || q.byte >= oldRest + 8)
+            break;
+    }
+}
+
+bool Editor::Impl::carryWidth()
+{
+    const LineBytes s = line(carry.line);
+    // The first character start behind the edit that also was one before it: from there on
+    // the characters are the same.
+    for (ColumnPoint q = carry.from;; q = stepForward(s, q)) {
+        if (q.byte >= carry.restStart) {
+            const Pos offset = q.byte - carry.restStart;
+            for (const ColumnPoint &old : carry.oldStarts) {
+                if (old.byte != offset)
+                    continue;
+                const Pos tab = findTab(s, q.byte);
+                std::int64_t delta = q.column - old.column;
+                if (tab < s.size()) {
+                    ColumnPoint r = q;
+                    while (r.byte < tab)
+                        r = stepForward(s, r);
+                    const std::int64_t oldColumn = r.column - delta;
+                    delta =
+                        r.column + cellsOf('\t', r.column) - (oldColumn + cellsOf('\t', oldColumn));
+                }
+                widthValue += delta;
+                return true;
+            }
+            if (offset >= 8)
+                return false;
+        }
+        if (q.byte >= s.size())
+            return false;
+    }
+}
+
+void Editor::Impl::insert(Pos pos, std::string_view text)
+{
+    if (text.empty())
+        return;
+    markBefore(pos);
+    prepareCarry(pos, 0, text);
+    editAt = pos;
+    doc.insert(pos, text);
+    editAt = -1;
+    carry.line = -1;
 }
 
 void Editor::Impl::erase(Pos from, Pos to)
 {
-    if (to > from)
-        doc.erase(from, to - from);
+    if (to <= from)
+        return;
+    markBefore(from);
+    prepareCarry(from, to - from, {});
+    editAt = from;
+    doc.erase(from, to - from);
+    editAt = -1;
+    carry.line = -1;
 }
 
 void Editor::Impl::deleteSelection()
@@ -214,7 +439,8 @@ void Editor::Impl::deleteSelection()
         // Both ends are taken before the erase, which may pull the selection onto fewer lines.
         const Point first = sel.first();
         const Point last = sel.last();
-        const bool virtualStart = first.column > width(first.line);
+        const ColumnHit startHit = hitAt(first.line, first.column);
+        const bool virtualStart = startHit.pastEnd && startHit.byte > doc.lineLength(first.line);
         const Pos from = posOf(first);
         erase(from, posOf(last));
         // A start in virtual space keeps its column only when nothing got joined behind it; a
@@ -224,10 +450,9 @@ void Editor::Impl::deleteSelection()
     }
     case SelectionMode::Column:
         for (Line y = sel.firstLine(); y <= sel.lastLine(); ++y) {
-            const std::string s = line(y);
             const Pos start = doc.lineStart(y);
-            erase(start + insertByte(s, sel.leftColumn()),
-                  start + insertByte(s, sel.rightColumn()));
+            const std::int64_t from = byteAt(y, sel.leftColumn());
+            erase(start + from, start + byteAt(y, sel.rightColumn()));
         }
         caret = {sel.firstLine(), sel.leftColumn()};
         break;
@@ -252,14 +477,12 @@ void Editor::Impl::trimTrailingBlanks(Line y)
 {
     if (y < 0 || y > lastLine())
         return;
-    const std::string s = line(y);
-    std::size_t end = s.size();
+    const LineBytes s = line(y);
+    std::int64_t end = s.size();
     while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\t'))
         --end;
-    if (end < s.size()) {
-        const Pos start = doc.lineStart(y);
-        doc.erase(start + static_cast<Pos>(end), static_cast<Pos>(s.size() - end));
-    }
+    const Pos start = doc.lineStart(y);
+    erase(start + end, start + s.size());
 }
 
 void Editor::Impl::clampTopLine()
@@ -376,18 +599,6 @@ EditScope::~EditScope()
     m_d.doc.endUndoGroup(m_d.caretState());
 }
 
-std::int64_t previousCharStart(std::string_view line, std::int64_t index)
-{
-    if (index <= 0)
-        return 0;
-    for (std::int64_t start = index - 1; start >= 0 && start >= index - 4; --start) {
-        const auto b = static_cast<unsigned char>(line[start]);
-        if ((b & 0xC0) != 0x80)
-            return charLength(line, start) == index - start ? start : index - 1;
-    }
-    return index - 1;
-}
-
 // ---- public API ----
 
 Editor::Editor() : m_impl(std::make_unique<Impl>()) {}
@@ -408,6 +619,7 @@ void Editor::setText(std::string text)
     CommandScope scope(*m_impl);
     auto &d = *m_impl;
     d.doc.setText(std::move(text));
+    d.forgetMarks();
     d.longestValid = false;
     d.sel = {{}, {}, d.defaultMode};
     d.top = 0;
@@ -628,13 +840,13 @@ std::int64_t Editor::maxLeftChar() const
 std::int64_t Editor::byteToColumn(Line y, std::int64_t byteIndex) const
 {
     const Line line = std::clamp<Line>(y - 1, 0, m_impl->lastLine());
-    return syn::byteToColumn(m_impl->line(line), byteIndex - 1) + 1;
+    return m_impl->columnOf(line, byteIndex - 1) + 1;
 }
 
 std::int64_t Editor::columnToByte(Line y, std::int64_t column) const
 {
     const Line line = std::clamp<Line>(y - 1, 0, m_impl->lastLine());
-    return hitColumn(m_impl->line(line), column - 1).byte + 1;
+    return m_impl->hitAt(line, column - 1).byte + 1;
 }
 
 void Editor::setStatusCallback(std::function<void(std::uint32_t changes)> callback)

@@ -5,10 +5,12 @@
 #include "Editor.h"
 #include "Selection.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace syn {
 
@@ -75,10 +77,53 @@ struct Editor::Impl
     mutable std::int64_t longestWidth = 0;
     mutable Line longestLine = 0;
 
-    // Text access.
+    // Text access. A line's bytes are a view into the document, valid until the next edit.
     Line lastLine() const { return doc.lineCount() - 1; }
-    std::string line(Line y) const { return doc.lineText(y); }
-    std::int64_t width(Line y) const { return lineWidth(line(y)); }
+    LineBytes line(Line y) const;
+    std::string lineCopy(Line y) const { return doc.lineText(y); }
+
+    // Columns of line y. Each conversion walks from the nearest known character start (a mark,
+    // the line's end when its width is known, or the line's start) and leaves a mark at the
+    // character it found. So moves and edits near the caret read only the bytes near it,
+    // however long the line.
+    std::int64_t width(Line y) const;
+    std::int64_t columnOf(Line y, std::int64_t byte) const; // byteToColumn
+    ColumnHit hitAt(Line y, std::int64_t column) const;     // hitColumn
+    std::int64_t snapAt(Line y, std::int64_t column) const; // snapColumn
+    std::int64_t byteAt(Line y, std::int64_t column) const; // insertByte
+    struct ColumnMark
+    {
+        Line line = -1;
+        ColumnPoint point;
+    };
+    mutable std::array<ColumnMark, 4> marks; // the latest ones, reused in turn
+    mutable std::size_t nextMark = 0;
+    mutable Line widthLine = -1; // the line whose width widthValue holds
+    mutable std::int64_t widthValue = 0;
+    ColumnPoint startFor(Line y, const LineBytes &s, std::int64_t target, bool byByte) const;
+    void keepMark(Line y, ColumnPoint p) const;
+    void forgetMarks();
+
+    // Every edit of the editor goes through these two, which tell the change listener where
+    // it happens, so that the mark survives edits behind it.
+    void insert(Pos pos, std::string_view text);
+    void erase(Pos from, Pos to);
+    Pos editAt = -1;
+    void markBefore(Pos pos);
+
+    // A known width survives an edit inside its line: only the columns up to the first tab
+    // behind the edit move, and the tab evens out the rest. Taken before the edit, used after.
+    struct WidthCarry
+    {
+        Line line = -1;
+        Pos restStart = 0;                  // where the bytes behind the edit begin, after the edit
+        ColumnPoint from;                   // a character start the edit leaves in place
+        std::vector<ColumnPoint> oldStarts; // first character starts behind the edit, as
+                                            // offsets from the edit's end, before the edit
+    };
+    WidthCarry carry;
+    void prepareCarry(Pos pos, Pos removed, std::string_view inserted);
+    bool carryWidth();
     std::int64_t maxColumn() const; // 0-based: maxLeftChar - 1
     std::int64_t longestLineWidth() const;
 
@@ -104,8 +149,7 @@ struct Editor::Impl
 
     // Edits; callers run them inside an EditScope.
     Point insertAt(Point at, std::string_view text); // fills a gap with spaces first
-    void erase(Pos from, Pos to);
-    void deleteSelection(); // the caret ends where the selection began
+    void deleteSelection();                          // the caret ends where the selection began
     void trimTrailingBlanks(Line y);
 
     // Scrolling.
@@ -166,8 +210,5 @@ bool executeBlock(Editor::Impl &d, Command command);
 // Editing operations also used by Editor's public methods.
 void typeInto(Editor::Impl &d, std::string_view text);
 void pasteInto(Editor::Impl &d, std::string_view text, bool asColumn);
-
-// Previous character start before byte `index` (index - 1 for an invalid byte).
-std::int64_t previousCharStart(std::string_view line, std::int64_t index);
 
 } // namespace syn

@@ -10,7 +10,7 @@ namespace {
 using enum Command;
 using Extend = Editor::Impl::Extend;
 
-CharKind kindAt(std::string_view s, std::int64_t byte)
+CharKind kindAt(const LineBytes &s, std::int64_t byte)
 {
     return charKind(codePointAt(s, byte));
 }
@@ -19,15 +19,13 @@ Point leftOf(const Editor::Impl &d, Point p, bool wrap)
 {
     if (p.column == 0)
         return wrap && p.line > 0 ? Point{p.line - 1, d.width(p.line - 1)} : p;
-    const std::string s = d.line(p.line);
-    if (p.column > lineWidth(s))
-        return {p.line, p.column - 1};
-    return {p.line, hitColumn(s, p.column - 1).column};
+    // Past the end the column asked for comes back as it is.
+    return {p.line, d.hitAt(p.line, p.column - 1).column};
 }
 
 Point rightOf(const Editor::Impl &d, Point p)
 {
-    const ColumnHit hit = hitColumn(d.line(p.line), p.column);
+    const ColumnHit hit = d.hitAt(p.line, p.column);
     if (hit.pastEnd)
         return {p.line, std::min(p.column + 1, d.maxColumn())};
     return {p.line, hit.column + hit.cells};
@@ -36,9 +34,9 @@ Point rightOf(const Editor::Impl &d, Point p)
 // Start of the next word: past the run the caret stands in, then past the blanks.
 Point wordRightOf(const Editor::Impl &d, Point p)
 {
-    const std::string s = d.line(p.line);
-    const auto size = static_cast<std::int64_t>(s.size());
-    const ColumnHit hit = hitColumn(s, p.column);
+    const ColumnHit hit = d.hitAt(p.line, p.column);
+    const LineBytes s = d.line(p.line);
+    const std::int64_t size = s.size();
     if (hit.pastEnd || hit.byte >= size)
         return p.line < d.lastLine() ? Point{p.line + 1, 0} : p;
     std::int64_t b = hit.byte;
@@ -49,17 +47,16 @@ Point wordRightOf(const Editor::Impl &d, Point p)
     }
     while (b < size && kindAt(s, b) == CharKind::Blank)
         b += charLength(s, b);
-    return {p.line, byteToColumn(s, b)};
+    return {p.line, d.columnOf(p.line, b)};
 }
 
 // Start of the word left of the caret: back over blanks, then over one run of a kind.
 Point wordLeftOf(const Editor::Impl &d, Point p)
 {
-    const std::string s = d.line(p.line);
-    const std::int64_t w = lineWidth(s);
     if (p.column == 0)
         return p.line > 0 ? Point{p.line - 1, d.width(p.line - 1)} : p;
-    std::int64_t b = p.column >= w ? static_cast<std::int64_t>(s.size()) : insertByte(s, p.column);
+    std::int64_t b = d.byteAt(p.line, p.column);
+    const LineBytes s = d.line(p.line);
     while (b > 0 && kindAt(s, previousCharStart(s, b)) == CharKind::Blank)
         b = previousCharStart(s, b);
     if (b > 0) {
@@ -67,7 +64,7 @@ Point wordLeftOf(const Editor::Impl &d, Point p)
         while (b > 0 && kindAt(s, previousCharStart(s, b)) == kind)
             b = previousCharStart(s, b);
     }
-    return {p.line, byteToColumn(s, b)};
+    return {p.line, d.columnOf(p.line, b)};
 }
 
 std::int64_t pageHeight(const Editor::Impl &d)

@@ -459,4 +459,65 @@ TEST(EditorRandomTest, InvariantsHoldAndUndoRestoresExactly)
     }
 }
 
+// Conversions near the caret start from what the editor learnt about the line before; they must
+// give what a walk over the whole line gives, after every move and edit. The pieces typed mix
+// tabs, wide and two-byte characters, invalid bytes and halves of sequences that complete
+// (or break) the characters around them.
+TEST(EditorRandomTest, ColumnsMatchAWalkOverTheWholeLine)
+{
+    const std::vector<std::string> pieces = {
+        "a",    "bc",       " ",    "\t",           ".",    "\xC3\xA4",       "\xE4\xB8\xAD",
+        "\xE2", "\x82\xAC", "\xFF", "\xF0\x9F\x98", "\x80", "\xEF\xBC\xA1x\t"};
+    const std::vector<Command> commands = {Command::ecLeft,       Command::ecRight,
+                                           Command::ecWordLeft,   Command::ecWordRight,
+                                           Command::ecLineStart,  Command::ecLineEnd,
+                                           Command::ecUp,         Command::ecDown,
+                                           Command::ecDeleteChar, Command::ecDeleteLastChar,
+                                           Command::ecDeleteWord, Command::ecDeleteLastWord,
+                                           Command::ecUndo,       Command::ecRedo,
+                                           Command::ecLineBreak,  Command::ecTab,
+                                           Command::ecSelRight,   Command::ecSelWordLeft};
+    const long steps = numberFromEnvironment("LUMEVARA_RANDOM_STEPS", 200000) / 20;
+    for (std::uint32_t seed = 1; seed <= 4 && !::testing::Test::HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const auto pick = [&](std::size_t n) { return std::size_t(rng() % n); };
+        std::string text;
+        for (int i = 0; i < 400; ++i)
+            text += i % 150 == 149 ? "\n" : pieces[pick(pieces.size())];
+        Editor editor;
+        editor.setWindowSize(10, 40);
+        editor.setText(text);
+        editor.setCaretXY({40, 2});
+        for (long step = 0; step < steps / 4 && !::testing::Test::HasFailure(); ++step) {
+            std::string done;
+            if (pick(3) == 0) {
+                done = pieces[pick(pieces.size())];
+                editor.typeText(done);
+            } else {
+                const Command command = commands[pick(commands.size())];
+                editor.executeCommand(command);
+                done = std::string(commandName(command));
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + done);
+            const Line y = editor.caretY();
+            const std::string line = editor.document().lineText(y - 1);
+            const std::int64_t column = editor.caretX() - 1;
+            ASSERT_EQ(snapColumn(line, column), column);
+            if (done == "ecLineEnd") {
+                ASSERT_EQ(column, std::min(lineWidth(line), editor.maxLeftChar() - 1));
+            }
+            const auto size = static_cast<std::int64_t>(line.size());
+            for (int probe = 0; probe < 12; ++probe) {
+                const auto byte = static_cast<std::int64_t>(pick(std::size_t(size + 3)));
+                ASSERT_EQ(editor.byteToColumn(y, byte + 1) - 1, byteToColumn(line, byte))
+                    << "byte " << byte;
+                const auto cell = static_cast<std::int64_t>(pick(std::size_t(lineWidth(line) + 3)));
+                ASSERT_EQ(editor.columnToByte(y, cell + 1) - 1, hitColumn(line, cell).byte)
+                    << "column " << cell;
+            }
+        }
+    }
+}
+
 } // namespace
