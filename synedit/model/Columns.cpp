@@ -122,6 +122,14 @@ ColumnPoint walkFrom(const Bytes &line, ColumnPoint from, Stop stop)
     const auto size = sizeOf(line);
     std::int64_t column = from.column;
     for (std::int64_t i = from.byte; i < size;) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b < 0x80 && b != '\t') {
+            if (stop(i, 1, column, 1))
+                return {i, column};
+            ++i;
+            ++column;
+            continue;
+        }
         const int len = charLengthIn(line, i);
         const std::int64_t cells = cellsOf(codePointIn(line, i), column);
         if (stop(i, len, column, cells))
@@ -275,6 +283,19 @@ ColumnPoint stepBack(const LineBytes &line, ColumnPoint at)
         b = p;
     }
     return {start, cells};
+}
+
+ColumnPoint walkToEnd(const LineBytes &line, ColumnPoint from, std::int64_t every,
+                      std::vector<ColumnPoint> *checkpoints)
+{
+    std::int64_t next = from.byte + every;
+    return walkFrom(line, from, [&](std::int64_t i, int len, std::int64_t column, std::int64_t) {
+        if (checkpoints && i >= next && len > 0) {
+            checkpoints->push_back({i, column});
+            next = i + every;
+        }
+        return len == 0;
+    });
 }
 
 ColumnPoint stepForward(const LineBytes &line, ColumnPoint at)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace syn {
 
@@ -87,6 +88,11 @@ std::int64_t previousCharStart(const LineBytes &line, std::int64_t index);
 // where it starts; stepping back over one reads back to the tab before it (or the line's start),
 // as the column after that one is a tab stop.
 ColumnPoint stepBack(const LineBytes &line, ColumnPoint at);
+
+// Walks from `from` to the line's end and returns it with its column; when `checkpoints` is
+// given, a character start about every `every` bytes goes there.
+ColumnPoint walkToEnd(const LineBytes &line, ColumnPoint from, std::int64_t every,
+                      std::vector<ColumnPoint> *checkpoints);
 
 // The character start after `at` (at.byte < size) and its column.
 ColumnPoint stepForward(const LineBytes &line, ColumnPoint at);

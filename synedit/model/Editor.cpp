@@ -42,10 +42,15 @@ void Editor::Impl::onDocumentChange(void *context, Line first, Line removed, Lin
     }
     const bool carried = d.carry.line == first && d.widthLine == first && removed == 1 &&
                          inserted == 1 && d.carryWidth();
-    if (!carried && d.widthLine >= first + removed)
+    if (carried) {
+        std::erase_if(d.checkpoints,
+                      [&](ColumnPoint p) { return p.byte != 0 && p.byte + 3 > editByte; });
+    } else if (d.widthLine >= first + removed) {
         d.widthLine += inserted - removed;
-    else if (!carried && d.widthLine >= first)
+    } else if (d.widthLine >= first) {
         d.widthLine = -1;
+        d.checkpoints.clear();
+    }
 
     if (d.longestValid) {
         if (inserted > LongestUpdateLimit) {
@@ -141,6 +146,7 @@ void Editor::Impl::forgetMarks()
     for (ColumnMark &m : marks)
         m.line = -1;
     widthLine = -1;
+    checkpoints.clear();
 }
 
 ColumnPoint Editor::Impl::startFor(Line y, const LineBytes &s, std::int64_t target,
@@ -161,8 +167,18 @@ ColumnPoint Editor::Impl::startFor(Line y, const LineBytes &s, std::int64_t targ
         if (m.line == y)
             consider(m.point);
     }
-    if (widthLine == y)
+    if (widthLine == y) {
         consider({s.size(), widthValue});
+        // The checkpoints on both sides of the target.
+        const auto after =
+            std::partition_point(checkpoints.begin(), checkpoints.end(), [&](ColumnPoint p) {
+                return (byByte ? p.byte : p.column) <= target;
+            });
+        if (after != checkpoints.end())
+            consider(*after);
+        if (after != checkpoints.begin())
+            consider(*(after - 1));
+    }
     while (best.byte > 0 && (byByte ? best.byte : best.column) > target)
         best = stepBack(s, best);
     return best;
@@ -172,8 +188,12 @@ std::int64_t Editor::Impl::width(Line y) const
 {
     if (widthLine != y) {
         const LineBytes s = line(y);
-        ColumnPoint end;
-        syn::byteToColumn(s, startFor(y, s, s.size(), true), s.size(), &end);
+        const ColumnPoint from = startFor(y, s, s.size(), true);
+        // Only a walk from the line's start leaves checkpoints (it is the long one).
+        checkpoints.clear();
+        const bool record = from.byte == 0 && s.size() > CheckpointBytes;
+        const ColumnPoint end =
+            walkToEnd(s, from, CheckpointBytes, record ? &checkpoints : nullptr);
         widthLine = y;
         widthValue = end.column;
     }

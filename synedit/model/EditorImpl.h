@@ -100,6 +100,11 @@ struct Editor::Impl
     mutable std::size_t nextMark = 0;
     mutable Line widthLine = -1; // the line whose width widthValue holds
     mutable std::int64_t widthValue = 0;
+    // Character starts about every CheckpointBytes along widthLine, left by the walk that
+    // measured it: after an edit whose place is unknown (undo, redo) a conversion anywhere in
+    // the line walks at most that far, once the line's width has been measured again.
+    static constexpr std::int64_t CheckpointBytes = 1 << 16;
+    mutable std::vector<ColumnPoint> checkpoints;
     ColumnPoint startFor(Line y, const LineBytes &s, std::int64_t target, bool byByte) const;
     void keepMark(Line y, ColumnPoint p) const;
     void forgetMarks();

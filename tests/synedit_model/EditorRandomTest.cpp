@@ -462,7 +462,8 @@ TEST(EditorRandomTest, InvariantsHoldAndUndoRestoresExactly)
 // Conversions near the caret start from what the editor learnt about the line before; they must
 // give what a walk over the whole line gives, after every move and edit. The pieces typed mix
 // tabs, wide and two-byte characters, invalid bytes and halves of sequences that complete
-// (or break) the characters around them.
+// (or break) the characters around them. Seeds 1 to 4 edit short lines; seed 5 edits one line of
+// some 120 KB, where conversions start from checkpoints as well.
 TEST(EditorRandomTest, ColumnsMatchAWalkOverTheWholeLine)
 {
     const std::vector<std::string> pieces = {
@@ -478,18 +479,20 @@ TEST(EditorRandomTest, ColumnsMatchAWalkOverTheWholeLine)
                                            Command::ecLineBreak,  Command::ecTab,
                                            Command::ecSelRight,   Command::ecSelWordLeft};
     const long steps = numberFromEnvironment("LUMEVARA_RANDOM_STEPS", 200000) / 20;
-    for (std::uint32_t seed = 1; seed <= 4 && !::testing::Test::HasFailure(); ++seed) {
+    for (std::uint32_t seed = 1; seed <= 5 && !::testing::Test::HasFailure(); ++seed) {
+        const bool oneLongLine = seed == 5;
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
         const auto pick = [&](std::size_t n) { return std::size_t(rng() % n); };
         std::string text;
-        for (int i = 0; i < 400; ++i)
-            text += i % 150 == 149 ? "\n" : pieces[pick(pieces.size())];
+        for (int i = 0; i < (oneLongLine ? 60'000 : 400); ++i)
+            text += i % 150 == 149 && !oneLongLine ? "\n" : pieces[pick(pieces.size())];
         Editor editor;
         editor.setWindowSize(10, 40);
         editor.setText(text);
-        editor.setCaretXY({40, 2});
-        for (long step = 0; step < steps / 4 && !::testing::Test::HasFailure(); ++step) {
+        editor.setCaretXY({oneLongLine ? 60'000 : 40, oneLongLine ? 1 : 2});
+        const long runSteps = oneLongLine ? 300 : steps / 4;
+        for (long step = 0; step < runSteps && !::testing::Test::HasFailure(); ++step) {
             std::string done;
             if (pick(3) == 0) {
                 done = pieces[pick(pieces.size())];
@@ -503,16 +506,24 @@ TEST(EditorRandomTest, ColumnsMatchAWalkOverTheWholeLine)
             const Line y = editor.caretY();
             const std::string line = editor.document().lineText(y - 1);
             const std::int64_t column = editor.caretX() - 1;
+            const std::int64_t width = lineWidth(line);
             ASSERT_EQ(snapColumn(line, column), column);
             if (done == "ecLineEnd") {
-                ASSERT_EQ(column, std::min(lineWidth(line), editor.maxLeftChar() - 1));
+                ASSERT_EQ(column, std::min(width, editor.maxLeftChar() - 1));
             }
             const auto size = static_cast<std::int64_t>(line.size());
             for (int probe = 0; probe < 12; ++probe) {
-                const auto byte = static_cast<std::int64_t>(pick(std::size_t(size + 3)));
+                // Near the caret, or anywhere in the line.
+                const std::int64_t near = editor.columnToByte(y, column + 1) - 1;
+                const auto byte =
+                    probe % 2
+                        ? static_cast<std::int64_t>(pick(std::size_t(size + 3)))
+                        : std::clamp<std::int64_t>(near + std::int64_t(pick(41)) - 20, 0, size + 2);
                 ASSERT_EQ(editor.byteToColumn(y, byte + 1) - 1, byteToColumn(line, byte))
                     << "byte " << byte;
-                const auto cell = static_cast<std::int64_t>(pick(std::size_t(lineWidth(line) + 3)));
+                const auto cell =
+                    probe % 2 ? static_cast<std::int64_t>(pick(std::size_t(width + 3)))
+                              : std::max<std::int64_t>(column + std::int64_t(pick(41)) - 20, 0);
                 ASSERT_EQ(editor.columnToByte(y, cell + 1) - 1, hitColumn(line, cell).byte)
                     << "column " << cell;
             }
