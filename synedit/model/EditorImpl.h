@@ -80,7 +80,6 @@ struct Editor::Impl
     // Text access. A line's bytes are a view into the document, valid until the next edit.
     Line lastLine() const { return doc.lineCount() - 1; }
     LineBytes line(Line y) const;
-    std::string lineCopy(Line y) const { return doc.lineText(y); }
 
     // Columns of line y. Each conversion walks from the nearest known character start (a mark,
     // the line's end when its width is known, or the line's start) and leaves a mark at the
