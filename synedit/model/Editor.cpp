@@ -89,13 +89,13 @@ void Editor::Impl::onDocumentChange(void *context, Line first, Line removed, Lin
 std::int64_t Editor::Impl::longestLineWidth() const
 {
     if (!longestValid) {
-        longestWidth = 0;
-        longestLine = 0;
+        // Only widths of MinMaxLeftChar - 1 and more change maxColumn(): lines too short to
+        // reach it (TabWidth cells per byte at most) are passed over by the line index scan.
+        longestWidth = MinMaxLeftChar - 1;
+        longestLine = -1;
         const Line count = doc.lineCount();
-        for (Line y = 0; y < count; ++y) {
-            // A line can only be wider than the best so far if TabWidth cells per byte allow it.
-            if (doc.lineLength(y) * TabWidth <= longestWidth)
-                continue;
+        for (Line y = doc.firstLineLongerThan(0, longestWidth / TabWidth); y < count;
+             y = doc.firstLineLongerThan(y + 1, longestWidth / TabWidth)) {
             const std::int64_t w = width(y);
             if (w > longestWidth) {
                 longestWidth = w;

@@ -20,15 +20,20 @@ std::int64_t Editor::searchReplace(std::string_view search, std::string_view rep
         d.setSelection(d.pointOf(match->begin), d.pointOf(match->end), SelectionMode::Normal);
         return 1;
     }
-    const ReplacePlan plan = planReplaceAll(d.doc, from, matcher, replacement);
+    const ReplacePlan plan = planReplaceAll(d.doc, from, matcher);
     if (plan.count == 0)
         return 0;
     {
-        // One replacement of the whole span: a single undo step, however many matches.
+        // All matches in one pass and one undo step; lines without a match keep their marks.
         EditScope edit(d, false);
         d.doc.breakUndoCoalescing();
-        d.doc.replaceRange(plan.span.begin, plan.span.end, plan.text);
-        d.setSelection(d.pointOf(plan.last.begin), d.pointOf(plan.last.end), SelectionMode::Normal);
+        d.doc.replaceRanges(plan.matches, replacement);
+        Pos shift = 0; // how far the last match moved
+        for (std::size_t i = 0; i + 1 < plan.matches.size(); ++i)
+            shift += Pos(replacement.size()) - (plan.matches[i].end - plan.matches[i].begin);
+        const Pos last = plan.matches.back().begin + shift;
+        d.setSelection(d.pointOf(last), d.pointOf(last + Pos(replacement.size())),
+                       SelectionMode::Normal);
         d.doc.breakUndoCoalescing();
     }
     return plan.count;

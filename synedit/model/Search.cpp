@@ -20,6 +20,20 @@ bool hasHighBytes(std::string_view s)
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+// Whether the full lower-case folding maps a character of `s` onto ASCII letters: only İ
+// (U+0130, to "i" and a combining dot) and the Kelvin sign (U+212A, to "k") do.
+bool foldsOntoAscii(std::string_view s)
+{
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const auto d = static_cast<unsigned char>(s[i + 1]);
+        if ((c == 0xC4 && d == 0xB0) || (c == 0xE2 && d == 0x84 && i + 2 < s.size() &&
+                                         static_cast<unsigned char>(s[i + 2]) == 0xAA))
+            return true;
+    }
+    return false;
+}
+
 char asciiLower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -121,13 +135,16 @@ std::string foldCase(std::string_view text)
     return out;
 }
 
-LineMatcher::LineMatcher(std::string_view pattern) : m_pattern(foldCase(pattern)) {}
+LineMatcher::LineMatcher(std::string_view pattern)
+    : m_pattern(foldCase(pattern)), m_asciiPattern(!hasHighBytes(m_pattern))
+{
+}
 
 void LineMatcher::setLine(std::string_view line)
 {
     m_folded.clear();
     m_cursor = {};
-    m_identity = !hasHighBytes(line);
+    m_identity = !hasHighBytes(line) || (m_asciiPattern && !foldsOntoAscii(line));
     if (m_identity) {
         m_folded.resize(line.size());
         std::transform(line.begin(), line.end(), m_folded.begin(), asciiLower);
@@ -212,29 +229,16 @@ std::optional<ByteRange> findNext(const Document &document, Pos from, LineMatche
     return found;
 }
 
-ReplacePlan planReplaceAll(const Document &document, Pos from, LineMatcher &matcher,
-                           std::string_view replacement)
+ReplacePlan planReplaceAll(const Document &document, Pos from, LineMatcher &matcher)
 {
     ReplacePlan plan;
     if (matcher.empty())
         return plan;
-    const SplitView view = document.view();
-    std::string buffer;
-    Pos copied = 0; // text before this position is already in plan.text (or before the span)
     forEachLine(document, from, [&](Pos start, std::string_view line) {
         std::int64_t at = std::max<Pos>(from - start, 0);
         matcher.setLine(line);
         while (auto match = matcher.find(at)) {
-            const Pos begin = start + match->begin;
-            if (plan.count == 0) {
-                plan.span.begin = begin;
-            } else {
-                plan.text.append(slice(view, copied, begin, buffer));
-            }
-            plan.last.begin = plan.span.begin + static_cast<Pos>(plan.text.size());
-            plan.text.append(replacement);
-            plan.last.end = plan.span.begin + static_cast<Pos>(plan.text.size());
-            copied = start + match->end;
+            plan.matches.push_back({start + match->begin, start + match->end});
             ++plan.count;
             at = match->end;
             if (match->end == match->begin)
@@ -242,7 +246,6 @@ ReplacePlan planReplaceAll(const Document &document, Pos from, LineMatcher &matc
         }
         return true;
     });
-    plan.span.end = plan.count > 0 ? copied : 0;
     return plan;
 }
 

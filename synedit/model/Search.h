@@ -51,6 +51,7 @@ private:
     std::string m_folded;              // the current line, lower-cased
     std::vector<std::uint8_t> m_steps; // per character: folded length << 3 | source length
     bool m_identity = true;            // m_folded maps byte for byte onto the line
+    bool m_asciiPattern = true;        // then only İ and the Kelvin sign need the full folding
     Cursor m_cursor;
 };
 
@@ -61,17 +62,12 @@ std::string foldCase(std::string_view text);
 // The first match at or after byte `from` of the document, never across a line break.
 std::optional<ByteRange> findNext(const Document &document, Pos from, LineMatcher &matcher);
 
-// Replacing every match from `from` on, left to right, without searching inserted text again.
-// `text` is the new content of [span.begin, span.end); `last` the last replacement in the new
-// text's coordinates of the document.
+// Every match from `from` on, left to right, for Document::replaceRanges.
 struct ReplacePlan
 {
     std::int64_t count = 0;
-    ByteRange span;
-    std::string text;
-    ByteRange last;
+    std::vector<TextRange> matches;
 };
-ReplacePlan planReplaceAll(const Document &document, Pos from, LineMatcher &matcher,
-                           std::string_view replacement);
+ReplacePlan planReplaceAll(const Document &document, Pos from, LineMatcher &matcher);
 
 } // namespace syn
