@@ -28,5 +28,14 @@ protected:
             form->layout()->activate();
     }
 
+    // Makes the window the active one with the focus timer stopped, so that the keys a test
+    // sends reach the widget it focuses.
+    void activate()
+    {
+        form->TimerFocus->stop();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
     std::unique_ptr<TForm1> form;
 };

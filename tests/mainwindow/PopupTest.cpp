@@ -14,9 +14,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        form->TimerFocus->stop();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_NO_FATAL_FAILURE(activate());
         form->SynEdit->setLines({"eins zwei drei", "vier"});
         form->SynEdit->setFocus();
     }

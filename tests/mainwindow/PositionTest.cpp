@@ -17,9 +17,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        form->TimerFocus->stop();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_NO_FATAL_FAILURE(activate());
         app()->setErrorReporter([this](const QString &message) {
             reports << message;
             return ErrorReportChoice::Ignore;

@@ -15,9 +15,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        form->TimerFocus->stop();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_NO_FATAL_FAILURE(activate());
         form->SynEdit->setLines(kText);
         form->SynEdit->setCaretXY({1, 1});
         TSynEditMarkupManager &manager = form->SynEdit->markupManager();

@@ -11,9 +11,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        form->TimerFocus->stop();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_NO_FATAL_FAILURE(activate());
         form->MenuItem2->trigger();
         settle();
     }
