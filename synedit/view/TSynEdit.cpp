@@ -259,6 +259,12 @@ void TSynEdit::offerPrimarySelection()
 
 // ---- Geometry ----
 
+QRect TSynEdit::textArea() const
+{
+    const int left = gutterWidth() + TextMargin;
+    return {left, 0, viewport()->width() - left, viewport()->height()};
+}
+
 int TSynEdit::gutterWidth() const
 {
     return synview::SynGutter::width(m_editor->document().lineCount(), m_charWidth);
@@ -521,13 +527,13 @@ void TSynEdit::clickAt(QMouseEvent *event, int count)
     default:
         break;
     }
-    if (event->modifiers() & Qt::AltModifier)
-        return; // column selection by mouse is off
-    if (insideSelection(cell)) {
+    if (insideSelection(cell)) { // with any modifier
         m_dragPending = true;
         m_pressPos = pos;
         return;
     }
+    if (event->modifiers() & Qt::AltModifier)
+        return; // column selection by mouse is off
     if (event->modifiers() & Qt::ShiftModifier) {
         setBlockEnd(p);
     } else {
@@ -568,9 +574,7 @@ void TSynEdit::mouseMoveEvent(QMouseEvent *event)
     if (m_selecting) {
         m_selectPos = pos;
         extendSelection();
-        const QRect text(gutterWidth() + TextMargin, 0,
-                         viewport()->width() - gutterWidth() - TextMargin, viewport()->height());
-        if (text.contains(pos))
+        if (textArea().contains(pos))
             m_autoScroll.stop();
         else if (!m_autoScroll.isActive())
             m_autoScroll.start();
@@ -602,7 +606,8 @@ void TSynEdit::mouseReleaseEvent(QMouseEvent *event)
     const syn::TextPoint p = pointAt(event->position().toPoint());
     if (m_dragging) {
         viewport()->setCursor(Qt::IBeamCursor);
-        dropSelection(p, event->modifiers() & Qt::ControlModifier);
+        if (textArea().contains(event->position().toPoint())) // elsewhere the drag is cancelled
+            dropSelection(p, event->modifiers() & Qt::ControlModifier);
     } else if (m_dragPending) {
         m_editor->setCaretXY(p); // a click inside the selection without dragging
     }
@@ -611,12 +616,13 @@ void TSynEdit::mouseReleaseEvent(QMouseEvent *event)
 }
 
 // Moves (or copies) the selected text to `at`, as one undo step; the dropped text ends up
-// selected. A drop inside the selection does nothing.
+// selected. A drop inside the selection, or a move onto its own edge, does nothing; a copy
+// onto an edge doubles the text.
 void TSynEdit::dropSelection(syn::TextPoint at, bool copy)
 {
     syn::Editor &ed = *m_editor;
     const syn::TextPoint b = ed.blockBegin(), e = ed.blockEnd();
-    if (insideSelection(at) || at == e || at == b)
+    if (at == b || at == e ? !copy : insideSelection(at))
         return;
     const bool asColumn = ed.selectionMode() == syn::SelectionMode::Column;
     const std::string text = ed.selText();
@@ -674,13 +680,35 @@ void TSynEdit::contextMenuEvent(QContextMenuEvent *event)
 
 void TSynEdit::wheelEvent(QWheelEvent *event)
 {
-    // Ctrl changes nothing here: the wheel never zooms.
-    const QPoint delta = event->angleDelta();
-    const int lines = QApplication::wheelScrollLines();
-    if (delta.y() != 0)
-        m_editor->setTopLine(m_editor->topLine() - delta.y() * lines / 120);
-    if (delta.x() != 0)
-        m_editor->setLeftChar(
-            std::max<std::int64_t>(1, m_editor->leftChar() - delta.x() * lines / 120));
+    // Ctrl changes nothing here: the wheel never zooms. Touchpads report pixels, wheels
+    // eighths of a degree (120 a notch, wheelScrollLines lines); fractions of a line or a
+    // column are kept for the next event, as Qt's scroll bars keep them.
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    const qreal perNotch = QApplication::wheelScrollLines() / 120.0;
+    const qreal lines = pixels.isNull() ? angle.y() * perNotch : pixels.y() / qreal(m_lineHeight);
+    const qreal columns = pixels.isNull() ? angle.x() * perNotch : pixels.x() / m_charWidth;
+    if (const std::int64_t steps = m_wheelLines.take(lines); steps != 0) {
+        const syn::Line top = m_editor->topLine();
+        m_editor->setTopLine(top - steps);
+        if (m_editor->topLine() == top)
+            m_wheelLines.reset(); // at an end: nothing may pile up behind it
+    }
+    if (const std::int64_t steps = m_wheelColumns.take(columns); steps != 0) {
+        const std::int64_t left = m_editor->leftChar();
+        m_editor->setLeftChar(std::max<std::int64_t>(1, left - steps));
+        if (m_editor->leftChar() == left)
+            m_wheelColumns.reset();
+    }
     event->accept();
+}
+
+std::int64_t TSynEdit::WheelRest::take(qreal delta)
+{
+    if (delta * m_rest < 0)
+        m_rest = 0; // the wheel turned back
+    m_rest += delta;
+    const auto whole = std::int64_t(m_rest); // towards zero
+    m_rest -= qreal(whole);
+    return whole;
 }

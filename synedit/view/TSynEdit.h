@@ -127,6 +127,7 @@ protected:
 
 private:
     void onStatus(std::uint32_t changes);
+    QRect textArea() const; // the viewport right of the gutter
     void remeasure();
     void updateScrollBars();
     void clickAt(QMouseEvent *event, int count);
@@ -169,6 +170,19 @@ private:
     QPoint m_selectPos; // the pointer while selecting
     QTimer m_autoScroll;
     syn::TextPoint m_dropPoint;
+
+    // Wheel turns too small for a whole line or column, kept until they add up to one.
+    class WheelRest
+    {
+    public:
+        std::int64_t take(qreal delta); // the whole steps, keeping the fraction
+        void reset() { m_rest = 0; }
+
+    private:
+        qreal m_rest = 0;
+    };
+    WheelRest m_wheelLines;
+    WheelRest m_wheelColumns;
 
     QTimer m_blinkTimer;
     bool m_caretVisible = true;

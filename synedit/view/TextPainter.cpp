@@ -1,6 +1,7 @@
 // Row painting: one pass over the visible characters of each visible line.
 #include "TextPainter.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
@@ -189,8 +190,49 @@ void TextPainter::paintRow(QPainter &painter, const syn::Editor &editor, LineSli
     drawText(painter, frame, y);
 }
 
+// A glyph from a fallback font may be wider than its cells or reach beyond them: it is
+// squeezed to the width of its cells and clipped to them, so that it never covers its
+// neighbours. Glyphs that fit are drawn as they are; what fits is measured once per font.
+void TextPainter::drawGlyph(QPainter &painter, const QFont &font, bool bold, char32_t cp,
+                            const QRectF &cells, qreal baseline)
+{
+    const QString text = QString::fromUcs4(&cp, 1);
+    const std::uint32_t key = std::uint32_t(cp) << 1 | std::uint32_t(bold);
+    auto found = m_glyphs.find(key);
+    if (found == m_glyphs.end()) {
+        const QFontMetricsF metrics(font);
+        const QRectF ink = metrics.boundingRect(text);
+        found =
+            m_glyphs
+                .emplace(key, GlyphExtent{metrics.horizontalAdvance(text), ink.left(), ink.right()})
+                .first;
+    }
+    const GlyphExtent &extent = found->second;
+    constexpr qreal Slack = 0.5; // antialiasing may touch the next pixel
+    if (extent.inkLeft >= -Slack && extent.inkRight <= cells.width() + Slack &&
+        extent.advance <= cells.width() + Slack) {
+        painter.drawText(QPointF(cells.left(), baseline), text);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(cells, Qt::IntersectClip);
+    painter.translate(cells.left(), baseline);
+    const qreal width =
+        std::max(extent.advance, extent.inkRight) - std::min<qreal>(0, extent.inkLeft);
+    if (width > cells.width()) {
+        painter.scale(cells.width() / width, 1);
+        painter.translate(-std::min<qreal>(0, extent.inkLeft), 0);
+    }
+    painter.drawText(QPointF(0, 0), text);
+    painter.restore();
+}
+
 void TextPainter::drawText(QPainter &painter, const PaintFrame &frame, int y)
 {
+    if (frame.font != m_measuredFont) {
+        m_measuredFont = frame.font;
+        m_glyphs.clear();
+    }
     QFont bold = frame.font;
     bold.setBold(true);
     const qreal baseline = y + frame.ascent;
@@ -207,7 +249,8 @@ void TextPainter::drawText(QPainter &painter, const PaintFrame &frame, int y)
         painter.setFont(s.bold ? bold : frame.font);
         if (!isAsciiGlyph(u)) {
             const char32_t cp = u.codePoint < 0 ? U'\uFFFD' : char32_t(u.codePoint);
-            painter.drawText(QPointF(x, baseline), QString::fromUcs4(&cp, 1));
+            drawGlyph(painter, s.bold ? bold : frame.font, s.bold, cp,
+                      QRectF(x, y, u.cells * frame.charWidth, frame.lineHeight), baseline);
             ++i;
             continue;
         }

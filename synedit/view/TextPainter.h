@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QRect>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -67,6 +68,8 @@ private:
                   const TSynEditMarkupManager &markups, const PaintFrame &frame, syn::Line line,
                   int y);
     void drawText(QPainter &painter, const PaintFrame &frame, int y);
+    void drawGlyph(QPainter &painter, const QFont &font, bool bold, char32_t cp,
+                   const QRectF &cells, qreal baseline);
 
     std::int64_t m_firstColumn = 0;
     std::int64_t m_columns = 0;
@@ -74,6 +77,17 @@ private:
     std::vector<Cell> m_cells;
     std::vector<Style> m_styles;
     SynByteRanges m_ranges;
+
+    // Advance and ink extent of the non-ASCII glyphs drawn in m_measuredFont, by code point
+    // times two plus one when bold.
+    struct GlyphExtent
+    {
+        qreal advance;
+        qreal inkLeft;
+        qreal inkRight;
+    };
+    QFont m_measuredFont;
+    std::unordered_map<std::uint32_t, GlyphExtent> m_glyphs;
 };
 
 } // namespace synview

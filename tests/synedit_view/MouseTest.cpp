@@ -133,30 +133,46 @@ TEST_F(MouseTest, TripleClickSelectsTheLineQuadrupleTheParagraph)
 
 TEST_F(MouseTest, DraggingTheSelectionMovesItCtrlCopiesOntoItselfNothing)
 {
+    setText({"abXYcd efg"}, {1, 1});
+    auto at = [this](int x) { return cell(x, 1).topLeft() + QPoint(1, 2); };
+    const QPoint gutter(2, 2), right(ed->viewport()->width() + 20, 2), above(at(8).x(), -10),
+        below(at(8).x(), ed->viewport()->height() + 10);
     struct Case
     {
-        syn::TextPoint dropAt;
-        Qt::KeyboardModifiers mods;
+        QPoint drop;
+        Qt::KeyboardModifiers pressMods;
+        Qt::KeyboardModifiers dropMods;
         const char *result;
     };
     const Case cases[] = {
-        {{8, 1}, Qt::NoModifier, "abcd XYefg"},        // moved right, behind the removed text
-        {{1, 1}, Qt::NoModifier, "XYabcd efg"},        // moved left
-        {{8, 1}, Qt::ControlModifier, "abXYcd XYefg"}, // copied
-        {{4, 1}, Qt::NoModifier, "abXYcd efg"},        // onto itself
+        {at(8), {}, {}, "abcd XYefg"},                    // moved right, behind the removed text
+        {at(1), {}, {}, "XYabcd efg"},                    // moved left
+        {at(8), {}, Qt::ControlModifier, "abXYcd XYefg"}, // copied
+        {at(4), {}, {}, "abXYcd efg"},                    // onto itself
+        {at(4), {}, Qt::ControlModifier, "abXYcd efg"},
+        {at(5), {}, {}, "abXYcd efg"}, // onto its own edge
+        {at(3), {}, Qt::ControlModifier, "abXYXYcd efg"},
+        {at(5), {}, Qt::ControlModifier, "abXYXYcd efg"},
+        {at(8), Qt::AltModifier, {}, "abcd XYefg"}, // Alt at the press drags as well
+        {at(8), Qt::ShiftModifier | Qt::ControlModifier, {}, "abcd XYefg"},
+        {gutter, {}, {}, "abXYcd efg"}, // released outside the text: nothing changes
+        {right, {}, {}, "abXYcd efg"},
+        {above, {}, Qt::ControlModifier, "abXYcd efg"},
+        {below, {}, {}, "abXYcd efg"},
     };
     for (const Case &c : cases) {
         setText({"abXYcd efg"}, {1, 1});
         ed->setBlockBegin({3, 1});
         ed->setBlockEnd({5, 1});
-        QTest::mousePress(ed->viewport(), Qt::LeftButton, {}, centre(3, 1));
-        const QPoint drop = cell(c.dropAt.x, c.dropAt.y).topLeft() + QPoint(1, 2);
-        QMouseEvent move(QEvent::MouseMove, QPointF(drop),
-                         ed->viewport()->mapToGlobal(QPointF(drop)), Qt::NoButton, Qt::LeftButton,
-                         c.mods);
-        QCoreApplication::sendEvent(ed->viewport(), &move);
-        QTest::mouseRelease(ed->viewport(), Qt::LeftButton, c.mods, drop);
-        EXPECT_EQ(ed->lineText(0).toStdString(), c.result) << c.dropAt.x;
+        QTest::mousePress(ed->viewport(), Qt::LeftButton, c.pressMods, centre(3, 1));
+        for (const QPoint to : {at(20), c.drop}) { // far enough to start the drag, then back
+            QMouseEvent move(QEvent::MouseMove, QPointF(to),
+                             ed->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                             c.dropMods);
+            QCoreApplication::sendEvent(ed->viewport(), &move);
+        }
+        QTest::mouseRelease(ed->viewport(), Qt::LeftButton, c.dropMods, c.drop);
+        EXPECT_EQ(ed->lineText(0).toStdString(), c.result) << c.drop.x() << "," << c.drop.y();
         EXPECT_EQ(ed->selText(), "XY");
     }
 
@@ -234,6 +250,34 @@ TEST_F(MouseTest, WheelScrollsVerticallyTiltHorizontallyCtrlDoesNotZoom)
     wheel({-120, 0}, Qt::NoModifier);
     EXPECT_EQ(ed->editor().leftChar(), 1 + step);
     EXPECT_EQ(ed->caretXY(), (syn::TextPoint{1, 1}));
+}
+
+TEST_F(MouseTest, SmallWheelTurnsAndTouchpadPixelsAddUp)
+{
+    setText(QStringList(500, QString(400, 'w')), {1, 1});
+    auto wheel = [this](QPoint pixels, QPoint angle) {
+        const QPointF at = centre(5, 5);
+        QWheelEvent e(at, ed->viewport()->mapToGlobal(at), pixels, angle, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(ed->viewport(), &e);
+    };
+    const int step = QApplication::wheelScrollLines();
+    // A high-resolution wheel: eight turns of 15 make one notch, in either direction.
+    for (int i = 0; i < 8; ++i)
+        wheel({}, {0, -15});
+    EXPECT_EQ(ed->editor().topLine(), 1 + step);
+    for (int i = 0; i < 8; ++i)
+        wheel({}, {0, 15});
+    EXPECT_EQ(ed->editor().topLine(), 1);
+
+    // A touchpad: the pixels count (not the angle beside them), a line's height makes a line.
+    const int h = ed->lineHeight();
+    wheel({0, -(h - 1)}, {0, -120});
+    EXPECT_EQ(ed->editor().topLine(), 1);
+    wheel({0, -2}, {0, -120});
+    EXPECT_EQ(ed->editor().topLine(), 2);
+    wheel({-int(std::ceil(3 * ed->charWidth())), 0}, {-120, 0});
+    EXPECT_EQ(ed->editor().leftChar(), 4);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 #include "SynGutter.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -262,6 +263,26 @@ TEST_F(PaintTest, MarginLineAfterColumn200IsWhite)
     EXPECT_EQ(background(image, QRect(x, ed->lineHeight(), 1, ed->lineHeight())), White);
     EXPECT_EQ(background(image, QRect(x + 2, ed->lineHeight(), 1, ed->lineHeight())), CurrentLine);
     EXPECT_EQ(background(image, QRect(x - 2, ed->lineHeight(), 1, ed->lineHeight())), CurrentLine);
+}
+
+TEST_F(PaintTest, GlyphsWiderThanTheirCellsStayInThem)
+{
+    // The replacement character, and glyphs of one cell that the fallback font draws over two
+    // or three cells (a long arrow, a quadruple integral).
+    const char32_t glyphs[] = {U'\uFFFD', U'\u27FF', U'\u2A0C'};
+    const QFontMetricsF metrics(ed->font());
+    ASSERT_GT(metrics.horizontalAdvance(QString::fromUcs4(&glyphs[1], 1)), 1.5 * ed->charWidth());
+    QStringList lines;
+    for (const char32_t cp : glyphs)
+        lines << QString::fromUcs4(&cp, 1) + QStringLiteral("  x");
+    lines << QString();
+    setText(lines, {1, int(lines.size())});
+    const QImage image = shot();
+    for (int i = 0; i < int(std::size(glyphs)); ++i) {
+        EXPECT_FALSE(ink(image, cell(1, i + 1)).empty()) << i;
+        EXPECT_TRUE(ink(image, cell(2, i + 1)).empty()) << i;
+        EXPECT_TRUE(ink(image, cell(3, i + 1)).empty()) << i;
+    }
 }
 
 TEST_F(PaintTest, LongLineIsColouredFromTheMiddleAsFromItsStart)
