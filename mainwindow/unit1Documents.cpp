@@ -8,6 +8,7 @@
 #include "FileTypes.h"
 #include "Messages.h"
 #include "OpenDocument.h"
+#include "QtKeyMap.h"
 #include "ShowMessage.h"
 #include "TextSaver.h"
 
@@ -167,8 +168,9 @@ void TForm1::SpeichernTimerTimer(QObject *)
 
 void TForm1::SynEditKeyDown(QObject *Sender, QKeyEvent *Key)
 {
-    // Ctrl+S saves, whatever other modifiers are held; the editor still gets the key after.
-    if (Key->key() == Qt::Key_S && Key->modifiers().testFlag(Qt::ControlModifier))
+    // Ctrl+S saves, whatever other modifiers are held; the editor still gets the key after. The
+    // S is found as the editor finds its keys, by its place on layouts without Latin letters.
+    if (synview::toSynKey(*Key) == syn::Key::S && Key->modifiers().testFlag(Qt::ControlModifier))
         SpeichernClick(Sender);
 }
 

@@ -54,13 +54,15 @@ enum class Key : std::uint8_t
     Z = 'Z',
 };
 
-// Modifier set; a row matches only when exactly its modifiers are held.
+// Modifier set; a row matches only when exactly its modifiers are held. No row uses Meta (the
+// Windows or Super key), so no row matches while it is held.
 enum class Mods : std::uint8_t
 {
     None = 0,
     Shift = 1,
     Ctrl = 2,
-    Alt = 4
+    Alt = 4,
+    Meta = 8
 };
 
 constexpr Mods operator|(Mods a, Mods b)

@@ -1,29 +1,46 @@
 // The one switch from Qt's key codes to the model's.
 #include "QtKeyMap.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
+#include <string_view>
 
 namespace synview {
 namespace {
 
-std::optional<syn::Key> digitFromNative(const QKeyEvent &event)
+// The letter or digit on a US keyboard at the key's place.
+std::optional<syn::Key> usKeyAt(const QKeyEvent &event, NativeKeyCodes codes)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        const quint32 code = event.nativeScanCode(); // evdev key codes of the digit row
-        if (code >= 10 && code <= 19)
-            return static_cast<syn::Key>(code == 19 ? '0' : '1' + (code - 10));
+    if (codes == NativeKeyCodes::WindowsVirtualKeys) {
+        const quint32 vk = event.nativeVirtualKey(); // letters and digits are by place there
+        if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
+            return static_cast<syn::Key>(vk);
         return std::nullopt;
     }
-    const quint32 vk = event.nativeVirtualKey();
-    if (vk >= '0' && vk <= '9')
-        return static_cast<syn::Key>(vk);
+    // xkb key codes (evdev codes + 8) of the digit row and the three letter rows.
+    struct Row
+    {
+        quint32 first;
+        std::string_view keys;
+    };
+    static constexpr Row rows[] = {
+        {10, "1234567890"}, {24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, "ZXCVBNM"}};
+    const quint32 code = event.nativeScanCode();
+    for (const Row &row : rows)
+        if (code >= row.first && code - row.first < row.keys.size())
+            return static_cast<syn::Key>(row.keys[code - row.first]);
     return std::nullopt;
+}
+
+// A character key outside Latin-1 (Cyrillic, Greek, ...): for these Qt's shortcuts take the
+// Latin letter at the key's place.
+bool isNonLatin(int key)
+{
+    return key > 0xFF && key < Qt::Key_Escape;
 }
 
 } // namespace
 
-std::optional<syn::Key> toSynKey(const QKeyEvent &event)
+std::optional<syn::Key> toSynKey(const QKeyEvent &event, NativeKeyCodes codes)
 {
     const int key = event.key();
     switch (key) {
@@ -60,12 +77,19 @@ std::optional<syn::Key> toSynKey(const QKeyEvent &event)
     default:
         break;
     }
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+    const bool keypad = event.modifiers() & Qt::KeypadModifier;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9 && !keypad)
         return static_cast<syn::Key>(key);
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
         return static_cast<syn::Key>(key); // the enum holds the letters the table uses
-    if (event.modifiers() & Qt::ShiftModifier)
-        return digitFromNative(event);
+    if (keypad)
+        return std::nullopt;
+    const std::optional<syn::Key> place = usKeyAt(event, codes);
+    if (!place)
+        return std::nullopt;
+    const bool digit = *place >= syn::Key::D0 && *place <= syn::Key::D9;
+    if (isNonLatin(key) || (digit && (event.modifiers() & Qt::ShiftModifier)))
+        return place;
     return std::nullopt;
 }
 
@@ -79,6 +103,8 @@ syn::Mods toSynMods(const QKeyEvent &event)
         mods = mods | syn::Mods::Ctrl;
     if (m & Qt::AltModifier)
         mods = mods | syn::Mods::Alt;
+    if (m & Qt::MetaModifier)
+        mods = mods | syn::Mods::Meta;
     return mods;
 }
 

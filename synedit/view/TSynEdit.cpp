@@ -412,7 +412,9 @@ void TSynEdit::keyPressEvent(QKeyEvent *event)
     const QString text = event->text();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool alt = event->modifiers() & Qt::AltModifier;
-    if (!text.isEmpty() && text.at(0).isPrint() && ctrl == alt) // Ctrl+Alt is AltGr on Windows
+    const bool meta = event->modifiers() & Qt::MetaModifier;
+    // Ctrl+Alt is AltGr on Windows.
+    if (!text.isEmpty() && text.at(0).isPrint() && ctrl == alt && !meta)
         m_editor->typeText(text.toStdString());
     else
         event->ignore();

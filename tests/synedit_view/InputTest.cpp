@@ -1,6 +1,7 @@
 // Keys reaching the model, the keyDown hook, Tab, the clipboard (column blocks too), the
 // status reports and scrolling while typing.
 #include "EditorFixture.h"
+#include "QtKeyMap.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,6 +34,60 @@ TEST_F(InputTest, KeysAreTypedOrRunAsCommandsAfterTheKeyDownHook)
     QTest::keyClick(ed.get(), Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(ed.get(), Qt::Key_S);
     EXPECT_EQ(ed->lineText(0), QStringLiteral("abcs"));
+}
+
+// A key event as a layout delivers it: key, modifiers, the platform's codes and the text.
+QKeyEvent keyEvent(int key, Qt::KeyboardModifiers mods, quint32 scanCode, quint32 virtualKey,
+                   const char *text)
+{
+    return QKeyEvent(QEvent::KeyPress, key, mods, scanCode, virtualKey, 0, QString::fromUtf8(text));
+}
+
+TEST_F(InputTest, LettersOfNonLatinLayoutsCountByPlaceMetaAndKeypadMatchNoRow)
+{
+    using synview::NativeKeyCodes;
+    constexpr auto Xkb = NativeKeyCodes::Xkb;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    struct Case
+    {
+        const char *what;
+        QKeyEvent event;
+        NativeKeyCodes codes;
+        std::optional<syn::Key> key;
+    };
+    const Case cases[] = {
+        {"Russian ы", keyEvent(0x42B, ctrl, 39, 0x6D9, "ы"), Xkb, syn::Key::S},
+        {"Russian я", keyEvent(0x42F, ctrl, 52, 0x6D1, "я"), Xkb, syn::Key::Z},
+        {"Greek ζ", keyEvent(0x396, ctrl, 52, 0x7F6, "ζ"), Xkb, syn::Key::Z},
+        {"Russian ы, Windows", keyEvent(0x42B, ctrl, 0x1F, 'S', "ы"),
+         NativeKeyCodes::WindowsVirtualKeys, syn::Key::S},
+        {"Russian Shift+3", keyEvent(0x2116, ctrl | Qt::ShiftModifier, 12, 0x6B0, "№"), Xkb,
+         syn::Key::D3},
+        {"German Z in the US Y place", keyEvent(Qt::Key_Z, ctrl, 29, 'z', "z"), Xkb, syn::Key::Z},
+        {"French comma in the US M place", keyEvent(Qt::Key_Comma, ctrl, 58, ',', ","), Xkb, {}},
+        {"keypad 3", keyEvent(Qt::Key_3, ctrl | Qt::KeypadModifier, 89, 0xFFB3, "3"), Xkb, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(synview::toSynKey(c.event, c.codes), c.key) << c.what;
+
+    // Through the editor: Ctrl+я undoes; Meta with Ctrl+Z is no row, Meta+Q types nothing.
+    setText({"abc", "def"}, {4, 1});
+    QTest::keyClicks(ed.get(), "x");
+    QTest::keyClick(ed.get(), Qt::Key_Z, ctrl | Qt::MetaModifier);
+    QTest::keyClick(ed.get(), Qt::Key_Q, Qt::MetaModifier);
+    EXPECT_EQ(ed->lineText(0), QStringLiteral("abcx"));
+    QKeyEvent undo = keyEvent(0x42F, ctrl, 52, 0x6D1, "я");
+    QCoreApplication::sendEvent(ed.get(), &undo);
+    EXPECT_EQ(ed->lineText(0), QStringLiteral("abc"));
+
+    // Keypad digits are not the bookmark keys.
+    ed->setCaretXY({2, 1});
+    QTest::keyClick(ed.get(), Qt::Key_3, ctrl | Qt::ShiftModifier); // sets bookmark 3
+    ed->setCaretXY({2, 2});
+    QTest::keyClick(ed.get(), Qt::Key_3, ctrl | Qt::KeypadModifier);
+    EXPECT_EQ(ed->caretXY(), (syn::TextPoint{2, 2}));
+    QTest::keyClick(ed.get(), Qt::Key_3, ctrl);
+    EXPECT_EQ(ed->caretXY(), (syn::TextPoint{2, 1}));
 }
 
 TEST_F(InputTest, TabStaysInTheEditor)
