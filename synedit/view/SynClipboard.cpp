@@ -7,15 +7,24 @@
 namespace synview {
 namespace {
 
-// Mime data whose text is produced on request.
-class LazyTextMime : public QMimeData
+// The primary selection's data: a copy of the selected text, or for a huge selection a
+// function that reads it while the owner lives.
+class SelectionMime : public QMimeData
 {
 public:
-    LazyTextMime(QObject *owner, std::function<std::string()> fetch)
-        : m_owner(owner), m_fetch(std::move(fetch))
-    {
-    }
+    explicit SelectionMime(QObject *owner) : m_owner(owner) {}
     QObject *owner() const { return m_owner; }
+    void setText(std::string text)
+    {
+        m_text = std::move(text);
+        m_fetch = nullptr;
+    }
+    void setFetch(std::function<std::string()> fetch)
+    {
+        m_text.clear();
+        m_text.shrink_to_fit();
+        m_fetch = std::move(fetch);
+    }
     QStringList formats() const override { return {QStringLiteral("text/plain")}; }
     bool hasFormat(const QString &type) const override
     {
@@ -25,13 +34,16 @@ public:
 protected:
     QVariant retrieveData(const QString &type, QMetaType) const override
     {
-        if (type != QLatin1String("text/plain") || !m_owner)
+        if (type != QLatin1String("text/plain"))
             return {};
-        return QString::fromStdString(m_fetch());
+        if (!m_fetch)
+            return QString::fromStdString(m_text);
+        return m_owner ? QString::fromStdString(m_fetch()) : QString();
     }
 
 private:
     QPointer<QObject> m_owner;
+    std::string m_text;
     std::function<std::string()> m_fetch;
 };
 
@@ -62,19 +74,27 @@ std::string loadPrimarySelection()
     return clipboard->text(QClipboard::Selection).toStdString();
 }
 
-void offerPrimarySelection(QObject *owner, std::function<std::string()> fetch)
+void offerPrimarySelection(QObject *owner, std::int64_t bytes,
+                           const std::function<std::string()> &fetch)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection())
         return;
-    // Only ask for our own data: asking while another program owns it would fetch its text.
-    if (clipboard->ownsSelection()) {
-        const auto *current =
-            dynamic_cast<const LazyTextMime *>(clipboard->mimeData(QClipboard::Selection));
-        if (current && current->owner() == owner)
-            return;
-    }
-    clipboard->setMimeData(new LazyTextMime(owner, std::move(fetch)), QClipboard::Selection);
+    // Our own offer is updated in place; asking while another program owns the selection
+    // would fetch that program's text.
+    SelectionMime *data = nullptr;
+    if (clipboard->ownsSelection())
+        data = dynamic_cast<SelectionMime *>(
+            const_cast<QMimeData *>(clipboard->mimeData(QClipboard::Selection)));
+    const bool fresh = !data || data->owner() != owner;
+    if (fresh)
+        data = new SelectionMime(owner);
+    if (bytes <= MaxPrimaryCopy)
+        data->setText(fetch());
+    else
+        data->setFetch(fetch);
+    if (fresh)
+        clipboard->setMimeData(data, QClipboard::Selection);
 }
 
 } // namespace synview

@@ -3,6 +3,7 @@
 
 #include <QMimeData>
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,9 +16,14 @@ std::string loadClipboard(bool *asColumn, const char *columnMimeType);
 // The primary selection's text (empty where the platform has none).
 std::string loadPrimarySelection();
 
-// Offers text to the primary selection without taking it yet: `fetch` runs only when a program
-// asks for the text. `owner` is the object whose death withdraws the offer; an offer already
-// made by the same owner is kept.
-void offerPrimarySelection(QObject *owner, std::function<std::string()> fetch);
+// Offers the selected text to the primary selection (X11), to stay there after the selection
+// is gone until another program takes it over, as X11 programs do. A selection of up to
+// MaxPrimaryCopy bytes (`bytes`, at least its size) is copied now; a larger one is read by
+// `fetch` when a program asks, so it is offered only while it lasts. `owner` is the editor:
+// its later offers update this one, and its death withdraws a pending read. Nothing happens
+// where the platform has no primary selection.
+constexpr std::int64_t MaxPrimaryCopy = std::int64_t(64) << 20;
+void offerPrimarySelection(QObject *owner, std::int64_t bytes,
+                           const std::function<std::string()> &fetch);
 
 } // namespace synview

@@ -254,7 +254,15 @@ void TSynEdit::onStatus(std::uint32_t changes)
 
 void TSynEdit::offerPrimarySelection()
 {
-    synview::offerPrimarySelection(this, [this] { return m_editor->selText(); });
+    // The size in bytes, from the bytes of both ends; a column block counts its whole lines.
+    const syn::TextPoint b = m_editor->blockBegin(), e = m_editor->blockEnd();
+    const syn::Document &doc = m_editor->document();
+    const bool column = m_editor->selectionMode() == syn::SelectionMode::Column;
+    const syn::Pos from =
+        doc.lineStart(b.y - 1) + (column ? 0 : m_slicer->unitAt(b.y - 1, b.x - 1).byte);
+    const syn::Pos to = column ? doc.lineStart(e.y)
+                               : doc.lineStart(e.y - 1) + m_slicer->unitAt(e.y - 1, e.x - 1).byte;
+    synview::offerPrimarySelection(this, to - from, [this] { return m_editor->selText(); });
 }
 
 // ---- Geometry ----

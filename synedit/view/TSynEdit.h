@@ -42,8 +42,8 @@ class SynGutter;
 // position; otherwise setPopupMenu's menu opens at the pointer. The Menu key works the same.
 // Clipboard: cut, copy and paste (also through their keys) use the system clipboard; a column
 // block carries the extra format ColumnMimeType so that it pastes back as a block. The X11
-// primary selection offers the selected text whenever there is a selection; the text is only
-// taken from the model when another program asks for it.
+// primary selection offers the last selected text, also after a deselect, until another
+// program takes it; a selection above 64 MiB is read only when a program asks, while it lasts.
 class TSynEdit : public QAbstractScrollArea
 {
     Q_OBJECT
