@@ -190,9 +190,9 @@ void TextPainter::paintRow(QPainter &painter, const syn::Editor &editor, LineSli
     drawText(painter, frame, y);
 }
 
-// A glyph from a fallback font may be wider than its cells or reach beyond them: it is
-// squeezed to the width of its cells and clipped to them, so that it never covers its
-// neighbours. Glyphs that fit are drawn as they are; what fits is measured once per font.
+// A glyph from a fallback font may be wider than its cells or reach beyond them: it is moved
+// and squeezed into its cells and clipped to them, so that it never covers its neighbours. Glyphs
+// that fit are drawn as they are; what fits is measured once per font.
 void TextPainter::drawGlyph(QPainter &painter, const QFont &font, bool bold, char32_t cp,
                             const QRectF &cells, qreal baseline)
 {
@@ -201,7 +201,10 @@ void TextPainter::drawGlyph(QPainter &painter, const QFont &font, bool bold, cha
     auto found = m_glyphs.find(key);
     if (found == m_glyphs.end()) {
         const QFontMetricsF metrics(font);
-        const QRectF ink = metrics.boundingRect(text);
+        // Measured as a character where it can be: a lone combining mark measured as a
+        // string has no ink rectangle.
+        const QRectF ink =
+            cp < 0x10000 ? metrics.boundingRect(QChar(char16_t(cp))) : metrics.boundingRect(text);
         found =
             m_glyphs
                 .emplace(key, GlyphExtent{metrics.horizontalAdvance(text), ink.left(), ink.right()})
@@ -216,13 +219,14 @@ void TextPainter::drawGlyph(QPainter &painter, const QFont &font, bool bold, cha
     }
     painter.save();
     painter.setClipRect(cells, Qt::IntersectClip);
+    // The ink from its leftmost point (left of the origin for some glyphs) to the end of the
+    // advance or of the ink, whichever is further.
+    const qreal left = std::min<qreal>(0, extent.inkLeft);
+    const qreal width = std::max(extent.advance, extent.inkRight) - left;
     painter.translate(cells.left(), baseline);
-    const qreal width =
-        std::max(extent.advance, extent.inkRight) - std::min<qreal>(0, extent.inkLeft);
-    if (width > cells.width()) {
+    if (width > cells.width())
         painter.scale(cells.width() / width, 1);
-        painter.translate(-std::min<qreal>(0, extent.inkLeft), 0);
-    }
+    painter.translate(-left, 0);
     painter.drawText(QPointF(0, 0), text);
     painter.restore();
 }
