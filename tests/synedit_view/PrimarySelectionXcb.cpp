@@ -1,4 +1,5 @@
 // The X11 primary selection, on a real X server: what other programs and a middle click get.
+#include "SynClipboard.h"
 #include "TSynEdit.h"
 #include "XPrimaryReader.h"
 
@@ -52,6 +53,12 @@ TEST(PrimarySelectionXcb, LastSelectedTextStaysOfferedAfterADeselect)
     QTest::keyClicks(&ed, "z");
     ASSERT_EQ(ed.lineText(1), QStringLiteral("zXY"));
     EXPECT_EQ(primaryOfAnotherProgram(), "efg");
+
+    // A selection above the copy limit is not copied: offered while it lasts, then gone.
+    ed.setText(std::string(std::size_t(synview::MaxPrimaryCopy) + 1, 'a'));
+    ed.editor().selectAll();
+    ed.setCaretXY({1, 1});
+    EXPECT_EQ(primaryOfAnotherProgram(), "");
 }
 
 } // namespace
