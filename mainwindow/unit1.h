@@ -1,6 +1,7 @@
 // TForm1: the main window, built from resources/unit1.ui, with its start-up and lifecycle handlers.
 #pragma once
 
+#include "FileIdentity.h"
 #include "ui_unit1.h"
 
 #include <QPointer>
@@ -90,6 +91,9 @@ public:
     // Saves the editor's text to FileNameX; false, after its message, only when a save was tried
     // and failed. With no document open it writes nothing and gives true (unit1Documents.cpp).
     bool SaveMemoToFile();
+    // The end of the desktop session: saves as closing does, asking only when `mayAsk`; false
+    // when the document is not safe on disk and the session should not end (unit1Documents.cpp).
+    bool saveForSessionEnd(bool mayAsk);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -115,6 +119,7 @@ private:
     void CheckFileNameXX(const QString &FileNameXX);
     std::optional<QString> writeDocument();
     bool hasUnsavedChanges() const;
+    bool changedElsewhere() const;
     bool saveBeforeClosing();
     void showSavedTick();
     void beginDocumentWork();
@@ -127,7 +132,9 @@ private:
     void SuchenX();
     void SuchenErsetzen();
 
-    QString FileNameX;                             // path the open document is saved to
+    QString FileNameX; // path the open document is saved to
+    // FileNameX's file as it was when loaded or last saved here; empty when there was none.
+    std::optional<document::FileIdentity> m_fileIdentity;
     TSynEditMarkupHighlightAll *FMarkup = nullptr; // owned by SynEdit's markup manager
     QPointer<TForm2> m_form2;
     QVBoxLayout *m_layout = nullptr;
