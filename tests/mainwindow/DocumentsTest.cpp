@@ -647,6 +647,54 @@ TEST_F(DocumentsTest, DroppedNonUtf8NamesKeepTheirBytes)
     EXPECT_EQ(folder.entryCount(), 4u);
 }
 
+// The end of the desktop session saves as closing does; without a chance to ask it overwrites
+// no other program's write, and with one it asks as closing does.
+TEST_F(DocumentsTest, SessionEndSavesAsClosingDoes)
+{
+    const fs::path file = openFile("sitzung.txt", "alt\n");
+    form->SynEdit->editor().typeText("1");
+    EXPECT_TRUE(form->saveForSessionEnd(false));
+    EXPECT_EQ(TempFolder::read(file), "1alt\r\n");
+
+    std::ofstream(file, std::ios::app) << "fremd\n";
+    form->SynEdit->editor().typeText("2");
+    EXPECT_FALSE(form->saveForSessionEnd(false));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_FALSE(form->saveForSessionEnd(true));
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(TempFolder::read(file), "1alt\r\nfremd\n");
+    answer = 1;
+    EXPECT_TRUE(form->saveForSessionEnd(true));
+    EXPECT_EQ(TempFolder::read(file), "12alt\r\n");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A question box: plain text, the first answer is the default and the Escape answer.
+TEST(DocumentsMessageBox, QuestionDefaultsToItsFirstAnswer)
+{
+    QString text;
+    QStringList buttons;
+    std::function<void()> answer = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        text = box->text();
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->defaultButton()->text(), "Offen lassen");
+        EXPECT_EQ(box->escapeButton(), box->defaultButton());
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, answer);
+    EXPECT_EQ(askQuestion("<b>a.txt</b>", {"Offen lassen", "Überschreiben", "Verwerfen"}), 0);
+    EXPECT_EQ(text, "<b>a.txt</b>");
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"Offen lassen", "Verwerfen", "Überschreiben"}));
+}
+
 TEST(DocumentsMessageBox, CloseQuestionKeepsTheWindowOpenByDefault)
 {
     QString text;
