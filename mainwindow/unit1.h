@@ -88,8 +88,9 @@ public:
     // Opens a file into the editor; false, after its message, when the file was not opened and
     // the open document stayed as it was (unit1Documents.cpp).
     bool LoadFileToMemo(const QString &FileName);
-    // Saves the editor's text to FileNameX; false, after its message, only when a save was tried
-    // and failed. With no document open it writes nothing and gives true (unit1Documents.cpp).
+    // Saves the editor's text to FileNameX; false when it was not saved: the save failed (after
+    // its message), or the user chose not to overwrite another program's write to the file. With
+    // no document open it writes nothing and gives true (unit1Documents.cpp).
     bool SaveMemoToFile();
     // The end of the desktop session: saves as closing does, asking only when `mayAsk`; false
     // when the document is not safe on disk and the session should not end (unit1Documents.cpp).
@@ -132,9 +133,7 @@ private:
     void SuchenX();
     void SuchenErsetzen();
 
-    QString FileNameX; // path the open document is saved to
-    // FileNameX's file as it was when loaded or last saved here; empty when there was none.
-    std::optional<document::FileIdentity> m_fileIdentity;
+    QString FileNameX;                             // path the open document is saved to
     TSynEditMarkupHighlightAll *FMarkup = nullptr; // owned by SynEdit's markup manager
     QPointer<TForm2> m_form2;
     QVBoxLayout *m_layout = nullptr;
@@ -145,4 +144,7 @@ private:
     int m_documentWork = 0;
     QList<QStringList> m_deferredDrops;
     bool m_deferredClose = false;
+
+    // FileNameX's file as it was when loaded or last saved here; empty when there was none.
+    std::optional<document::FileIdentity> m_fileIdentity;
 };

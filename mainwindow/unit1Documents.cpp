@@ -256,8 +256,9 @@ bool TForm1::saveBeforeClosing()
             const int answer = askQuestion(
                 changedElsewhereText(FileNameX) +
                     QStringLiteral("\n\nMit dem Text dieses Fensters überschreiben und "
-                                   "schließen? Ohne Speichern geschlossen, bleibt die Datei, wie "
-                                   "das andere Programm sie geschrieben hat."),
+                                   "schließen? Beim Schließen ohne Speichern bleibt die Datei so, "
+                                   "wie das andere Programm sie geschrieben hat, und der Text "
+                                   "dieses Fensters geht verloren."),
                 {QStringLiteral("Offen lassen"), QStringLiteral("Überschreiben und schließen"),
                  QStringLiteral("Ohne Speichern schließen")});
             if (answer != 1)

@@ -557,9 +557,9 @@ TEST_F(DocumentsTest, AnotherProgramsWriteIsOverwrittenOnlyAfterAYes)
 
     // Closing: keep the window open, close without saving, or overwrite and close.
     const QString closing = elsewhere + q(file) +
-                            "\n\nMit dem Text dieses Fensters überschreiben und schließen? Ohne "
-                            "Speichern geschlossen, bleibt die Datei, wie das andere Programm sie "
-                            "geschrieben hat.";
+                            "\n\nMit dem Text dieses Fensters überschreiben und schließen? Beim "
+                            "Schließen ohne Speichern bleibt die Datei so, wie das andere Programm "
+                            "sie geschrieben hat, und der Text dieses Fensters geht verloren.";
     const QStringList closingAnswers{"Offen lassen", "Überschreiben und schließen",
                                      "Ohne Speichern schließen"};
     const struct
