@@ -53,6 +53,10 @@ public:
     {
         m_pid = ::fork();
         if (m_pid == 0) {
+            // A test run from a background job inherits ignored SIGINT and SIGHUP, which the
+            // program would keep ignoring; the signal tests need their usual meaning.
+            for (const int signal : {SIGINT, SIGHUP, SIGTERM})
+                std::signal(signal, SIG_DFL);
             for (const std::string &e : env)
                 ::putenv(const_cast<char *>(e.c_str()));
             if (keepFd < 0) {
