@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 QString errorReportText(const QString &message)
 {
@@ -18,6 +19,9 @@ std::unique_ptr<QMessageBox> createErrorReportBox(const QString &message)
     auto box = std::make_unique<QMessageBox>(
         QMessageBox::Critical, QGuiApplication::applicationDisplayName(), errorReportText(message),
         QMessageBox::Ok | QMessageBox::Abort);
+    // The text names the button "Abort"; a translated "Abbrechen" (Cancel) would hide that it
+    // ends the program.
+    box->button(QMessageBox::Abort)->setText(QStringLiteral("Abort"));
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
     return box;

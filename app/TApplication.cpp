@@ -1,11 +1,18 @@
 // TApplication: the catch-all around event delivery.
 #include "TApplication.h"
 
+#include "CommandLine.h"
+
 #include <cstdlib>
 #include <exception>
 #include <utility>
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Qt has taken its own options out of argv by now; what is left are the program's
+    // arguments, whose bytes name files exactly (Qt's decoded copy may not).
+    document::keepCommandLine(argc, argv);
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -1,11 +1,13 @@
 // Program entry: the application object, the two windows, the event loop.
 #include "LumevaraResources.h"
 #include "TApplication.h"
+#include "TerminationSignals.h"
 #include "Translations.h"
 #include "unit1.h"
 #include "unit2.h"
 
 #include <QIcon>
+#include <QSessionManager>
 
 int main(int argc, char *argv[])
 {
@@ -19,9 +21,25 @@ int main(int argc, char *argv[])
     initLumevaraResources();
     TApplication::setWindowIcon(QIcon(":/pictures/lumevara.ico"));
 
+    // From here on a termination signal waits for the event loop instead of ending the program
+    // (the command-line open below included).
+    TerminationSignals terminationSignals;
     TForm1 form1;
     TForm2 form2(&form1);
     form1.setAboutWindow(&form2);
+    terminationSignals.closeOnRequest(&form1);
+    // The end of the desktop session saves as closing does; a save the user must decide on
+    // (it failed, or another program wrote the file) holds the session's end up when allowed.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form1,
+                     [&form1](QSessionManager &manager) {
+                         const bool mayAsk = manager.allowsInteraction();
+                         const bool safe = form1.saveForSessionEnd(mayAsk);
+                         if (mayAsk) {
+                             if (!safe)
+                                 manager.cancel();
+                             manager.release();
+                         }
+                     });
 
     form1.show();
     return TApplication::exec();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -51,4 +52,40 @@ bool askCloseAndDiscard(const QString &text)
     box.setEscapeButton(keep);
     box.exec();
     return box.clickedButton() == close;
+}
+
+namespace {
+
+QuestionHook &questionHook()
+{
+    static QuestionHook installed;
+    return installed;
+}
+
+} // namespace
+
+void setQuestionHook(QuestionHook installed)
+{
+    questionHook() = std::move(installed);
+}
+
+int askQuestion(const QString &text, const QStringList &answers)
+{
+    if (questionHook())
+        return questionHook()(text, answers);
+    if (hook()) {
+        hook()(text);
+        return 0;
+    }
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton *> buttons;
+    for (const QString &answer : answers)
+        buttons << box.addButton(answer, buttons.isEmpty() ? QMessageBox::RejectRole
+                                                           : QMessageBox::AcceptRole);
+    box.setDefaultButton(buttons.value(0));
+    box.setEscapeButton(buttons.value(0));
+    box.exec();
+    return std::max<qsizetype>(0, buttons.indexOf(box.clickedButton()));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // A modal box with the text and one OK button.
@@ -17,3 +18,13 @@ bool askCloseAndDiscard(const QString &text);
 // question of askCloseAndDiscard (true: close). An empty hook brings the real boxes back.
 using MessageBoxHook = std::function<bool(const QString &text)>;
 void setMessageBoxHook(MessageBoxHook hook);
+
+// A modal question with one button per answer, the text shown as plain text. The first answer
+// is the default and the answer of Escape, so it must be the one that loses nothing. Gives the
+// index of the chosen answer.
+int askQuestion(const QString &text, const QStringList &answers);
+
+// Called with each question instead of showing it; returns the index of the answer. Without it
+// a question goes to the message box hook, if one is installed, and gets the first answer.
+using QuestionHook = std::function<int(const QString &text, const QStringList &answers)>;
+void setQuestionHook(QuestionHook hook);

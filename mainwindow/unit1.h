@@ -1,6 +1,7 @@
 // TForm1: the main window, built from resources/unit1.ui, with its start-up and lifecycle handlers.
 #pragma once
 
+#include "FileIdentity.h"
 #include "ui_unit1.h"
 
 #include <QPointer>
@@ -87,9 +88,13 @@ public:
     // Opens a file into the editor; false, after its message, when the file was not opened and
     // the open document stayed as it was (unit1Documents.cpp).
     bool LoadFileToMemo(const QString &FileName);
-    // Saves the editor's text to FileNameX; false, after its message, only when a save was tried
-    // and failed. With no document open it writes nothing and gives true (unit1Documents.cpp).
+    // Saves the editor's text to FileNameX; false when it was not saved: the save failed (after
+    // its message), or the user chose not to overwrite another program's write to the file. With
+    // no document open it writes nothing and gives true (unit1Documents.cpp).
     bool SaveMemoToFile();
+    // The end of the desktop session: saves as closing does, asking only when `mayAsk`; false
+    // when the document is not safe on disk and the session should not end (unit1Documents.cpp).
+    bool saveForSessionEnd(bool mayAsk);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -115,6 +120,7 @@ private:
     void CheckFileNameXX(const QString &FileNameXX);
     std::optional<QString> writeDocument();
     bool hasUnsavedChanges() const;
+    bool changedElsewhere() const;
     bool saveBeforeClosing();
     void showSavedTick();
     void beginDocumentWork();
@@ -138,4 +144,7 @@ private:
     int m_documentWork = 0;
     QList<QStringList> m_deferredDrops;
     bool m_deferredClose = false;
+
+    // FileNameX's file as it was when loaded or last saved here; empty when there was none.
+    std::optional<document::FileIdentity> m_fileIdentity;
 };

@@ -5,6 +5,8 @@
 // box: a copy through it would only cost time and memory for a large file.
 #include "unit1.h"
 
+#include "FileIdentity.h"
+#include "FileNames.h"
 #include "FileTypes.h"
 #include "Messages.h"
 #include "OpenDocument.h"
@@ -31,8 +33,9 @@ QStringList droppedFiles(const QMimeData *data)
     if (data == nullptr || !data->hasUrls())
         return files;
     for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
-            files << url.toLocalFile();
+        const QString file = droppedFileName(url);
+        if (!file.isEmpty())
+            files << file;
     }
     return files;
 }
@@ -40,6 +43,16 @@ QStringList droppedFiles(const QMimeData *data)
 QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+const QString noFileText =
+    QStringLiteral("Es ist keine Datei geöffnet, in die der Text gespeichert werden könnte.");
+
+QString changedElsewhereText(const QString &path)
+{
+    return QStringLiteral("Die Datei wurde geändert, seit sie hier geöffnet oder zuletzt "
+                          "gespeichert wurde (von einem anderen Programm oder Fenster): ") +
+           displayFileName(path);
 }
 
 } // namespace
@@ -56,12 +69,12 @@ void TForm1::connectDocumentHandlers()
 
 void TForm1::openCommandLineFile()
 {
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 2)
+    const std::optional<QString> argument = commandLineFileName();
+    if (!argument)
         return;
-    const QString path = arguments.at(1);
-    if (!document::fileExists(path.toStdString())) {
-        ShowMessage(fromUtf8(document::fileNotFoundPrefix) + path);
+    const QString path = *argument;
+    if (!document::fileExists(fileNameToBytes(path))) {
+        ShowMessage(fromUtf8(document::fileNotFoundPrefix) + displayFileName(path));
         return;
     }
     try {
@@ -76,7 +89,10 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
 {
     beginDocumentWork();
     const auto endWork = qScopeGuard([this] { endDocumentWork(); });
-    document::OpenResult opened = document::openDocument(FileName.toStdString());
+    const std::string path = fileNameToBytes(FileName);
+    // Taken before reading: a write during the load then counts as another program's change.
+    const std::optional<document::FileIdentity> identity = document::fileIdentity(path);
+    document::OpenResult opened = document::openDocument(path);
     bool loaded = false;
     if (opened.document) {
         try {
@@ -84,8 +100,9 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
             SynEdit->setText(std::move(opened.document->text));
             // Only now that the editor holds the new text may saves go to the new file.
             UTF8->setText(encoding);
-            setCaption(FileName);
+            setCaption(displayFileName(FileName));
             FileNameX = FileName;
+            m_fileIdentity = identity;
             loaded = true;
         } catch (const std::exception &error) {
             opened.message = std::string(document::unexpectedErrorPrefix) + error.what();
@@ -98,12 +115,13 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
 
 void TForm1::CheckFileNameXX(const QString &FileNameXX)
 {
-    const std::string current = FileNameX.toStdString();
-    const std::string target = document::CheckFileNameXX(current, FileNameXX.toStdString());
+    const std::string current = fileNameToBytes(FileNameX);
+    const std::string target = document::CheckFileNameXX(current, fileNameToBytes(FileNameXX));
     if (target == current)
         return;
-    FileNameX = QString::fromStdString(target);
-    setCaption(FileNameX);
+    FileNameX = fileNameFromBytes(target);
+    m_fileIdentity = document::fileIdentity(target);
+    setCaption(displayFileName(FileNameX));
 }
 
 std::optional<QString> TForm1::writeDocument()
@@ -113,17 +131,31 @@ std::optional<QString> TForm1::writeDocument()
     // No events are processed from here to the end of the write, so the text written is the
     // text the editor held when the save began.
     const syn::SplitView text = SynEdit->editor().document().view();
-    if (const auto failure =
-            document::saveDocument(FileNameX.toStdString(), text.first, text.second))
+    const std::string path = fileNameToBytes(FileNameX);
+    if (const auto failure = document::saveDocument(path, text.first, text.second))
         return QString::fromStdString(*failure);
+    m_fileIdentity = document::fileIdentity(path);
     SynEdit->markTextAsSaved();
     return std::nullopt;
+}
+
+bool TForm1::changedElsewhere() const
+{
+    return !FileNameX.isEmpty() &&
+           document::changedSince(fileNameToBytes(FileNameX), m_fileIdentity);
 }
 
 bool TForm1::SaveMemoToFile()
 {
     beginDocumentWork();
     const auto endWork = qScopeGuard([this] { endDocumentWork(); });
+    // Overwriting another program's write needs a yes; the default keeps both versions.
+    if (changedElsewhere() &&
+        askQuestion(changedElsewhereText(FileNameX) +
+                        QStringLiteral("\n\nMit dem Text dieses Fensters überschreiben? Die "
+                                       "Änderungen des anderen Programms gehen dabei verloren."),
+                    {QStringLiteral("Nicht speichern"), QStringLiteral("Überschreiben")}) != 1)
+        return false;
     const std::optional<QString> failure = writeDocument();
     if (failure)
         ShowMessage(*failure);
@@ -185,6 +217,14 @@ void TForm1::FormDropFiles(QObject *, const QStringList &FileNames)
     beginDocumentWork();
     const auto endWork = qScopeGuard([this] { endDocumentWork(); });
     try {
+        // Typed text with no file to save it to is not discarded without a yes.
+        if (FileNameX.isEmpty() && hasUnsavedChanges() &&
+            askQuestion(noFileText + QStringLiteral("\n\nDie Änderungen sind noch nicht "
+                                                    "gespeichert. Trotzdem die neue Datei öffnen "
+                                                    "und die Änderungen verwerfen?"),
+                        {QStringLiteral("Nicht öffnen"), QStringLiteral("Öffnen und verwerfen")}) !=
+                1)
+            return;
         // A failed save keeps the document: opening the dropped file would discard its text.
         if (SaveMemoToFile() && LoadFileToMemo(FileNames.first()))
             CheckFileNameXX(FileNameX);
@@ -212,16 +252,48 @@ bool TForm1::saveBeforeClosing()
     beginDocumentWork();
     const auto endWork = qScopeGuard([this] { endDocumentWork(); });
     try {
-        if (const std::optional<QString> failure = writeDocument()) {
-            // Keeping the window open is the only way not to lose unsaved changes.
-            if (hasUnsavedChanges())
-                return askCloseAndDiscard(*failure);
-            ShowMessage(*failure);
+        if (FileNameX.isEmpty())
+            return !hasUnsavedChanges() || askCloseAndDiscard(noFileText);
+        if (changedElsewhere()) {
+            const int answer = askQuestion(
+                changedElsewhereText(FileNameX) +
+                    QStringLiteral("\n\nMit dem Text dieses Fensters überschreiben und "
+                                   "schließen? Beim Schließen ohne Speichern bleibt die Datei so, "
+                                   "wie das andere Programm sie geschrieben hat, und der Text "
+                                   "dieses Fensters geht verloren."),
+                {QStringLiteral("Offen lassen"), QStringLiteral("Überschreiben und schließen"),
+                 QStringLiteral("Ohne Speichern schließen")});
+            if (answer != 1)
+                return answer == 2;
         }
+        // Whatever the change marks say: after a failed save the text may exist nowhere (its
+        // file deleted with its folder), and keeping the window open is the only way to keep it.
+        if (const std::optional<QString> failure = writeDocument())
+            return askCloseAndDiscard(*failure);
     } catch (const std::exception &error) {
-        ShowMessage(fromUtf8(document::saveErrorPrefix) + QString::fromUtf8(error.what()));
+        return askCloseAndDiscard(fromUtf8(document::saveErrorPrefix) +
+                                  QString::fromUtf8(error.what()));
     }
     return true;
+}
+
+bool TForm1::saveForSessionEnd(bool mayAsk)
+{
+    // A question of an earlier save is still open: the user has not decided yet.
+    if (m_documentWork > 0)
+        return false;
+    if (mayAsk)
+        return saveBeforeClosing();
+    beginDocumentWork();
+    const auto endWork = qScopeGuard([this] { endDocumentWork(); });
+    // Without questions only a save that overwrites nobody else's write is made.
+    try {
+        if (FileNameX.isEmpty())
+            return !hasUnsavedChanges();
+        return !changedElsewhere() && !writeDocument();
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -52,6 +53,10 @@ public:
     {
         m_pid = ::fork();
         if (m_pid == 0) {
+            // A test run from a background job inherits ignored SIGINT and SIGHUP, which the
+            // program would keep ignoring; the signal tests need their usual meaning.
+            for (const int signal : {SIGINT, SIGHUP, SIGTERM})
+                std::signal(signal, SIG_DFL);
             for (const std::string &e : env)
                 ::putenv(const_cast<char *>(e.c_str()));
             if (keepFd < 0) {
@@ -316,6 +321,108 @@ TEST_F(EndToEnd, UnlistedTypeIsSavedBesideTheOpenedFile)
     expectCleanExit(*program, 30s);
     EXPECT_EQ(readFile(path), "eins\n");
     EXPECT_EQ(readFile(path + " - - - -.test "), "zeins\r\n");
+}
+
+// SIGTERM, SIGHUP and SIGINT (logout, shutdown, kill, Ctrl+C) close the window as its close
+// button does: the typed text is saved and the program ends normally.
+TEST_F(EndToEnd, TerminationSignalsSaveAsClosingDoes)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string path = m_folder + "/signal.txt";
+        writeFile(path, "alt\n");
+        auto program = start({path});
+        const std::string window = waitForWindow("signal\\.txt$", 60s);
+        ASSERT_FALSE(window.empty());
+        std::this_thread::sleep_for(1s);
+        type(window, "neu");
+        // The keys reach the program through the X server; let it take them before the signal.
+        std::this_thread::sleep_for(1s);
+        ASSERT_EQ(::kill(program->pid(), signal), 0);
+        expectCleanExit(*program, 30s);
+        EXPECT_EQ(readFile(path), "neualt\r\n");
+    }
+}
+
+// When the save of a signalled close fails, the window stays with its question instead of the
+// program ending; once the cause is gone, the next signal saves and ends it.
+TEST_F(EndToEnd, SignalWithAFailedSaveKeepsTheWindowAndItsQuestion)
+{
+    const std::string path = m_folder + "/gesperrt.txt";
+    writeFile(path, "alt\n");
+    ::chmod(path.c_str(), 0444);
+    auto program = start({path});
+    const std::string window = waitForWindow("gesperrt\\.txt$", 60s);
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(1s);
+    type(window, "neu");
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+
+    const std::string question = waitForWindow("^Lumevara$", 30s);
+    ASSERT_FALSE(question.empty()) << "no question after the failed save";
+    EXPECT_FALSE(program->waitExit(2s).has_value()) << "the program ended with the text unsaved";
+    EXPECT_EQ(readFile(path), "alt\n");
+
+    // Enter takes the default answer: keep the window open.
+    key(question, "Return");
+    EXPECT_FALSE(program->waitExit(2s).has_value());
+    ::chmod(path.c_str(), 0644);
+    ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+    expectCleanExit(*program, 30s);
+    EXPECT_EQ(readFile(path), "neualt\r\n");
+}
+
+// Names in the folder besides the given one (a save's temporary file, say).
+std::vector<std::string> otherNames(const std::string &folder, const std::string &name)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().filename() != name)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// SIGTERM while a large save is being written: the save finishes, closing saves once more, and
+// the file is whole with no temporary file left. 64 MB by default, 1 GB with
+// LUMEVARA_E2E_LARGE=1.
+TEST_F(EndToEnd, SigtermDuringALargeSaveLetsItFinish)
+{
+    const bool large = std::getenv("LUMEVARA_E2E_LARGE") != nullptr;
+    const std::size_t size = large ? std::size_t(1) << 30 : std::size_t(64) << 20;
+    std::string text;
+    text.reserve(size + 64);
+    while (text.size() < size)
+        text += "<p>Zeile mit etwas Text, Gr\xC3\xBC\xC3\x9F"
+                "e</p>\r\n";
+    const std::string path = m_folder + "/gross.html";
+    writeFile(path, text);
+
+    auto program = start({path});
+    const std::string window = waitForWindow("gross\\.html$", 600s);
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(1s);
+    type(window, "Q");
+    std::this_thread::sleep_for(1s);
+    key(window, "ctrl+s");
+
+    // The signal goes out as soon as the save's temporary file is there.
+    bool duringSave = false;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!duringSave && std::chrono::steady_clock::now() < end) {
+        duringSave = !otherNames(m_folder, "gross.html").empty();
+        if (!duringSave)
+            std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+    EXPECT_TRUE(duringSave) << "the save was over before the signal";
+    expectCleanExit(*program, 600s);
+
+    EXPECT_TRUE(otherNames(m_folder, "gross.html").empty());
+    const std::string saved = readFile(path);
+    EXPECT_EQ(saved.size(), text.size() + 1);
+    EXPECT_TRUE(saved == "Q" + text) << "the file is not the whole new text";
 }
 
 // Large files, run on request (LUMEVARA_E2E_LARGE=1): a 1 GB web-source file and a 50 MB single

@@ -2,15 +2,18 @@
 // German texts.
 #include "ErrorReport.h"
 #include "TApplication.h"
+#include "TerminationSignals.h"
 #include "Translations.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -35,13 +38,18 @@ TEST(ErrorReport, TextAddsAFullStopOnlyWhenMissing)
         EXPECT_EQ(errorReportText(c.message), c.firstLine + kTail) << c.message.toStdString();
 }
 
-TEST(ErrorReport, BoxIsTitledLumevaraWithOkAsDefaultAndAbort)
+// With Qt's German texts installed, as the program runs, the ending button still says what the
+// text beside it calls it.
+TEST(ErrorReport, BoxIsTitledLumevaraWithOkAsDefaultAndAbortLabelledAbort)
 {
+    ASSERT_TRUE(installGermanTranslations(*QCoreApplication::instance()));
     const auto box = createErrorReportBox("Boom");
     EXPECT_EQ(box->windowTitle(), "Lumevara");
     EXPECT_EQ(box->text(), "Boom." + kTail);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok | QMessageBox::Abort);
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
+    EXPECT_EQ(box->button(QMessageBox::Abort)->text(), "Abort");
+    EXPECT_EQ(box->button(QMessageBox::Ok)->text(), "OK");
 }
 
 // Clicks a button of the next modal message box once it is shown.
@@ -116,6 +124,46 @@ TEST(ErrorReportDeathTest, AbortEndsTheProgramAtOnce)
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// A window that counts its close requests and refuses them when told to.
+class CloseCounter : public QWidget
+{
+public:
+    int requests = 0;
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        ++requests;
+        event->setAccepted(!refuse);
+    }
+};
+
+// Each termination signal becomes one close request, delivered by the event loop rather than
+// inside the handler; a refused close keeps the window and the program.
+TEST(TerminationSignals, EachSignalIsACloseRequestFromTheEventLoop)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        CloseCounter window;
+        window.refuse = signal == SIGHUP;
+        window.show();
+        TerminationSignals handlers;
+        handlers.closeOnRequest(&window);
+        ASSERT_EQ(std::raise(signal), 0);
+        ASSERT_EQ(std::raise(signal), 0);
+        EXPECT_EQ(window.requests, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.requests > 0; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.requests, 1);
+        EXPECT_EQ(window.isVisible(), window.refuse);
+    }
+    // With no handler object left the signals have their previous meaning again.
+    struct sigaction now = {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST(Translations, QtsOwnTextsAreGerman)

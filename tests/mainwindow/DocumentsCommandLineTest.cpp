@@ -1,14 +1,19 @@
 // The command-line open, in a child run of this test program that gets a file as its first
 // argument (the real program is driven by the end-to-end tests).
 #include "../document/TempFolder.h"
+#include "FileNames.h"
 #include "ShowMessage.h"
 #include "TSynEdit.h"
 #include "unit1.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +45,33 @@ ChildRun runChild(const char *test, const QString &argument)
     child.waitForFinished(60000);
     return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1,
             QString::fromUtf8(child.readAll())};
+}
+
+// The same with the argument's bytes handed over as they are (QProcess would decode them).
+ChildRun runChildWithBytes(const char *test, const std::string &argument)
+{
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    const std::string filter = std::string("--gtest_filter=DocumentsCommandLineChild.") + test;
+    const std::string output =
+        (fs::temp_directory_path() / ("lumevara-child-" + std::to_string(::getpid()) + ".log"))
+            .string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv(childSwitch, "1", 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+        if (std::freopen(output.c_str(), "w", stdout) != nullptr)
+            ::dup2(::fileno(stdout), 2);
+        const char *argv[] = {program.c_str(), filter.c_str(), argument.c_str(), nullptr};
+        ::execv(argv[0], const_cast<char **>(argv));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ChildRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                 QString::fromStdString(TempFolder::read(output))};
+    fs::remove(output);
+    return run;
 }
 
 // The child's side: the window is built with the file as the program's first argument.
@@ -83,6 +115,47 @@ TEST_F(DocumentsCommandLineChild, Folder)
     EXPECT_EQ(form->UTF8->text(), "UTF-8");
     EXPECT_EQ(form->windowTitle(), "Lumevara");
     EXPECT_EQ(form->SynEdit->lineCount(), 30);
+}
+
+// A Latin-1 name: the file of exactly those bytes is opened, shown with replacement marks, and
+// saved on closing; the file whose name is the marks' UTF-8 is left alone.
+TEST_F(DocumentsCommandLineChild, NonUtf8Name)
+{
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(form->SynEdit->editor().document().text(), "lateinisch");
+    EXPECT_EQ(form->windowTitle(), displayFileName(argument()));
+    EXPECT_TRUE(form->windowTitle().endsWith("/Gr\uFFFD\uFFFDe.txt"));
+    form->SynEdit->editor().typeText("x");
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(DocumentsCommandLineChild, MissingNonUtf8Name)
+{
+    EXPECT_EQ(messages, QStringList{"Datei nicht gefunden: " + displayFileName(argument())});
+    EXPECT_EQ(form->windowTitle(), "Lumevara");
+    EXPECT_EQ(form->SynEdit->lineCount(), 30);
+}
+
+TEST(DocumentsCommandLine, NonUtf8NameOpensExactlyThatFile)
+{
+    TempFolder folder;
+    const std::string latin = "Gr\xFC\xDF"
+                              "e.txt";
+    const fs::path other = folder.write("Gr\xEF\xBF\xBD\xEF\xBF\xBD"
+                                        "e.txt",
+                                        "andere");
+    const ChildRun missing =
+        runChildWithBytes("MissingNonUtf8Name", (folder.path() / latin).string());
+    EXPECT_EQ(missing.exitCode, 0) << missing.output.toStdString();
+    EXPECT_TRUE(missing.output.contains("[  PASSED  ] 1 test")) << missing.output.toStdString();
+    EXPECT_EQ(TempFolder::read(other), "andere");
+
+    const fs::path file = folder.write(latin, "lateinisch");
+    const ChildRun opened = runChildWithBytes("NonUtf8Name", file.string());
+    EXPECT_EQ(opened.exitCode, 0) << opened.output.toStdString();
+    EXPECT_TRUE(opened.output.contains("[  PASSED  ] 1 test")) << opened.output.toStdString();
+    EXPECT_EQ(TempFolder::read(file), "xlateinisch\r\n");
+    EXPECT_EQ(TempFolder::read(other), "andere");
 }
 
 TEST(DocumentsCommandLine, FileIsOpenedWithItsEncodingShownAndAFolderIsRefused)

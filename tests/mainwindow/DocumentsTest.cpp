@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <unistd.h>
 #include <utility>
@@ -50,12 +51,18 @@ protected:
                 onMessage();
             return closeAnswer;
         });
+        setQuestionHook([this](const QString &text, const QStringList &answers) {
+            questions << text;
+            questionAnswers << answers;
+            return answer;
+        });
         MainWindowTest::SetUp();
     }
     void TearDown() override
     {
         form.reset();
         setMessageBoxHook({});
+        setQuestionHook({});
     }
 
     std::string editorText() const { return form->SynEdit->editor().document().text(); }
@@ -71,10 +78,15 @@ protected:
 
     void drop(const QStringList &paths)
     {
-        QMimeData data;
         QList<QUrl> urls;
         for (const QString &path : paths)
             urls << QUrl::fromLocalFile(path);
+        dropUrls(urls);
+    }
+
+    void dropUrls(const QList<QUrl> &urls)
+    {
+        QMimeData data;
         data.setUrls(urls);
         QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
@@ -96,6 +108,9 @@ protected:
     QStringList messages;
     bool closeAnswer = false;
     std::function<void()> onMessage;
+    QStringList questions;
+    QList<QStringList> questionAnswers;
+    int answer = 0; // the default answer, which loses nothing
 };
 
 struct OpenCase
@@ -432,32 +447,252 @@ TEST_F(DocumentsTest, CloseSavesTheDocument)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-// A failed save on closing: with unsaved changes the user decides, keeping the window open by
-// default; with nothing to lose the window closes after the message.
-TEST_F(DocumentsTest, FailedSaveOnCloseAsksOnlyWhenChangesWouldBeLost)
+// A failed save on closing keeps the window open unless the user decides otherwise, also when
+// the change marks say that everything was saved: the text may exist nowhere then.
+TEST_F(DocumentsTest, FailedSaveOnCloseAlwaysAsksAndKeepsTheWindowOpenByDefault)
 {
-    const fs::path file = openFile("a.txt", "a");
-    fs::permissions(file, fs::perms::owner_read);
-    const QString failure = "Fehler beim Speichern der Datei: Unable to create file \"" + q(file) +
-                            "\": Permission "
-                            "denied";
-
-    EXPECT_TRUE(form->close());
-    EXPECT_EQ(messages, QStringList{failure});
-
-    form->show();
-    messages.clear();
+    TempFolder other;
+    const fs::path file = other.write("a.txt", "a");
+    form->FormDropFiles(form.get(), {q(file)});
     form->SynEdit->editor().typeText("x");
-    closeAnswer = false;
+    pressCtrlS();
+    ASSERT_EQ(TempFolder::read(file), "xa\r\n");
+    ASSERT_FALSE(form->SynEdit->editor().document().changeMark(0) == syn::ChangeMark::Modified);
+    fs::remove_all(other.path());
+    const QString failure = "Fehler beim Speichern der Datei: Unable to create file \"" + q(file) +
+                            "\": No such file or directory";
+
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(failure + "\n\n"));
+    EXPECT_EQ(messages, QStringList{failure + "\n\nDie Änderungen sind noch nicht gespeichert. "
+                                              "Trotzdem schließen und die Änderungen verwerfen?"});
     EXPECT_EQ(editorText(), "xa");
+
+    // A write-protected file that was never edited here: asked as well.
+    fs::create_directories(other.path());
+    messages.clear();
+    const fs::path locked = openFile("b.txt", "b");
+    fs::permissions(locked, fs::perms::owner_read);
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Fehler beim Speichern der Datei: "))
+        << messages[0].toStdString();
 
     closeAnswer = true;
     EXPECT_TRUE(form->close());
-    EXPECT_EQ(TempFolder::read(file), "a");
+    EXPECT_EQ(TempFolder::read(locked), "b");
+}
+
+// Text typed with no document open has no file to go to: closing asks first, keeping the window
+// open by default, and so does a drop that would replace it. Untouched, the window just closes.
+TEST_F(DocumentsTest, TypedTextWithoutADocumentIsNotDiscardedWithoutAYes)
+{
+    const QString noFile =
+        "Es ist keine Datei geöffnet, in die der Text gespeichert werden könnte.";
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(questions.isEmpty());
+
+    // Also after a failed open.
+    form->show();
+    form->FormDropFiles(form.get(), {q(folder.path() / "fehlt.txt")});
+    messages.clear();
+    form->SynEdit->editor().typeText("Notiz");
+    const std::string typed = editorText();
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(messages, QStringList{noFile + "\n\nDie Änderungen sind noch nicht gespeichert. "
+                                             "Trotzdem schließen und die Änderungen verwerfen?"});
+    EXPECT_EQ(editorText(), typed);
+
+    const fs::path next = folder.write("neu.txt", "neu");
+    drop({q(next)});
+    EXPECT_EQ(questions, QStringList{noFile + "\n\nDie Änderungen sind noch nicht gespeichert. "
+                                              "Trotzdem die neue Datei öffnen und die Änderungen "
+                                              "verwerfen?"});
+    EXPECT_EQ(editorText(), typed);
+    answer = 1;
+    drop({q(next)});
+    EXPECT_EQ(editorText(), "neu");
+
+    form->FormDropFiles(form.get(), {q(folder.path() / "fehlt.txt")});
+    closeAnswer = true;
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+// Another program's write since the open or the last save here is not overwritten without a
+// yes, whichever save would do it; the default answer keeps both versions (and the window).
+TEST_F(DocumentsTest, AnotherProgramsWriteIsOverwrittenOnlyAfterAYes)
+{
+    const QString elsewhere = "Die Datei wurde geändert, seit sie hier geöffnet oder zuletzt "
+                              "gespeichert wurde (von einem anderen Programm oder Fenster): ";
+    const fs::path file = openFile("log.txt", "eins\n");
+    const auto append = [&](const char *line) { std::ofstream(file, std::ios::app) << line; };
+
+    // Unchanged: saved without a question.
+    pressCtrlS();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(TempFolder::read(file), "eins\r\n");
+
+    // Ctrl+S, the save picture and a drop: no, then yes.
+    append("zwei\n");
+    form->SynEdit->editor().typeText("x");
+    form->SpeichernTimerTimer(form->SpeichernTimer);
+    pressCtrlS();
+    form->SpeichernClick(form->Speichern);
+    drop({q(folder.write("anders.txt", "anders"))});
+    ASSERT_EQ(questions.size(), 3);
+    EXPECT_EQ(questions[0], elsewhere + q(file) +
+                                "\n\nMit dem Text dieses Fensters überschreiben? Die Änderungen "
+                                "des anderen Programms gehen dabei verloren.");
+    EXPECT_EQ(questionAnswers[0], QStringList({"Nicht speichern", "Überschreiben"}));
+    EXPECT_EQ(TempFolder::read(file), "eins\r\nzwei\n");
+    EXPECT_FALSE(tickShown());
+    EXPECT_EQ(editorText(), "xeins");
+    answer = 1;
+    pressCtrlS();
+    EXPECT_EQ(TempFolder::read(file), "xeins\r\n");
+    EXPECT_TRUE(tickShown());
+
+    // Closing: keep the window open, close without saving, or overwrite and close.
+    const QString closing = elsewhere + q(file) +
+                            "\n\nMit dem Text dieses Fensters überschreiben und schließen? Beim "
+                            "Schließen ohne Speichern bleibt die Datei so, wie das andere Programm "
+                            "sie geschrieben hat, und der Text dieses Fensters geht verloren.";
+    const QStringList closingAnswers{"Offen lassen", "Überschreiben und schließen",
+                                     "Ohne Speichern schließen"};
+    const struct
+    {
+        int answer;
+        bool closes;
+        std::string bytes;
+    } cases[] = {
+        {0, false, "xeins\r\ndrei\n"}, {2, true, "xeins\r\ndrei\n"}, {1, true, "xeins\r\n"}};
+    append("drei\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        questions.clear();
+        form->show();
+        answer = c.answer;
+        EXPECT_EQ(form->close(), c.closes);
+        EXPECT_EQ(questions, QStringList{closing});
+        EXPECT_EQ(questionAnswers.last(), closingAnswers);
+        EXPECT_EQ(TempFolder::read(file), c.bytes);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A second window (another Lumevara) that saved the same file is noticed as well, and a file of
+// the redirected name that appeared since the open too.
+TEST_F(DocumentsTest, APeersSaveIsNotOverwrittenSilently)
+{
+    for (const char *name : {"geteilt.txt", "geteilt.png"}) {
+        SCOPED_TRACE(name);
+        questions.clear();
+        const fs::path file = openFile(name, "alt\n");
+        TForm1 peer;
+        peer.FormDropFiles(&peer, {q(file)});
+        peer.SynEdit->editor().typeText("Peer ");
+        peer.SpeichernClick(peer.Speichern);
+        ASSERT_TRUE(questions.isEmpty());
+
+        form->SynEdit->editor().typeText("Hier ");
+        pressCtrlS();
+        EXPECT_EQ(questions.size(), 1);
+        const fs::path target =
+            std::string(name).ends_with(".png") ? fs::path(file.string() + " - - - -.test ") : file;
+        EXPECT_EQ(TempFolder::read(target), "Peer alt\r\n");
+        answer = 1;
+        pressCtrlS();
+        EXPECT_EQ(TempFolder::read(target), "Hier alt\r\n");
+        answer = 0;
+    }
+}
+
+// A dropped name that is not valid UTF-8 (Latin-1 on a UTF-8 system) opens that very file and
+// saves back to it, never to the file whose name is the name's decoded look-alike.
+TEST_F(DocumentsTest, DroppedNonUtf8NamesKeepTheirBytes)
+{
+    const std::string latin = "Gr\xFC\xDF"
+                              "e";
+    const std::string mangled = "Gr\xEF\xBF\xBD\xEF\xBF\xBD"
+                                "e";
+    const QString shown = QString::fromUtf8(folder.path().string() + "/" + mangled);
+    const fs::path other = folder.write(mangled + ".txt", "andere");
+    const fs::path file = folder.write(latin + ".txt", "lateinisch");
+    const fs::path picture = folder.write(latin + ".png", "bild");
+    const auto dropUrl = [&](const fs::path &path) {
+        dropUrls({QUrl::fromEncoded(
+            "file://" + QByteArray::fromStdString(path.string()).toPercentEncoding("/"))});
+    };
+
+    dropUrl(file);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(editorText(), "lateinisch");
+    EXPECT_EQ(form->windowHandle()->title(), shown + ".txt");
+    form->SynEdit->editor().typeText("x");
+
+    // Saved before the next file opens, redirected beside an unlisted type.
+    dropUrl(picture);
+    EXPECT_EQ(TempFolder::read(file), "xlateinisch\r\n");
+    EXPECT_EQ(form->windowHandle()->title(), shown + ".png - - - -.test ");
+    form->SynEdit->editor().typeText("y");
+    dropUrl(folder.path() / (latin + ".fehlt"));
+    EXPECT_EQ(messages, QStringList{"Datei nicht gefunden: " + shown + ".fehlt"});
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(TempFolder::read(picture.string() + " - - - -.test "), "ybild\r\n");
+    EXPECT_EQ(TempFolder::read(picture), "bild");
+    EXPECT_EQ(TempFolder::read(other), "andere");
+    EXPECT_EQ(folder.entryCount(), 4u);
+}
+
+// The end of the desktop session saves as closing does; without a chance to ask it overwrites
+// no other program's write, and with one it asks as closing does.
+TEST_F(DocumentsTest, SessionEndSavesAsClosingDoes)
+{
+    const fs::path file = openFile("sitzung.txt", "alt\n");
+    form->SynEdit->editor().typeText("1");
+    EXPECT_TRUE(form->saveForSessionEnd(false));
+    EXPECT_EQ(TempFolder::read(file), "1alt\r\n");
+
+    std::ofstream(file, std::ios::app) << "fremd\n";
+    form->SynEdit->editor().typeText("2");
+    EXPECT_FALSE(form->saveForSessionEnd(false));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_FALSE(form->saveForSessionEnd(true));
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(TempFolder::read(file), "1alt\r\nfremd\n");
+    answer = 1;
+    EXPECT_TRUE(form->saveForSessionEnd(true));
+    EXPECT_EQ(TempFolder::read(file), "12alt\r\n");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A question box: plain text, the first answer is the default and the Escape answer.
+TEST(DocumentsMessageBox, QuestionDefaultsToItsFirstAnswer)
+{
+    QString text;
+    QStringList buttons;
+    std::function<void()> answer = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        text = box->text();
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->defaultButton()->text(), "Offen lassen");
+        EXPECT_EQ(box->escapeButton(), box->defaultButton());
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, answer);
+    EXPECT_EQ(askQuestion("<b>a.txt</b>", {"Offen lassen", "Überschreiben", "Verwerfen"}), 0);
+    EXPECT_EQ(text, "<b>a.txt</b>");
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"Offen lassen", "Verwerfen", "Überschreiben"}));
 }
 
 TEST(DocumentsMessageBox, CloseQuestionKeepsTheWindowOpenByDefault)
