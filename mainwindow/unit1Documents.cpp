@@ -80,7 +80,8 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
     if (opened.document) {
         try {
             const QString encoding = QString::fromStdString(opened.document->encoding);
-            SynEdit->setText(std::move(opened.document->text));
+            const bool emptyLine = opened.document->lineCount > 0;
+            SynEdit->setText(std::move(opened.document->text), emptyLine);
             // Only now that the editor holds the new text may saves go to the new file.
             UTF8->setText(encoding);
             setCaption(FileName);
@@ -111,9 +112,10 @@ std::optional<QString> TForm1::writeDocument()
         return std::nullopt;
     // No events are processed from here to the end of the write, so the text written is the
     // text the editor held when the save began.
-    const syn::SplitView text = SynEdit->editor().document().view();
-    if (const auto failure =
-            document::saveDocument(FileNameX.toStdString(), text.first, text.second))
+    const syn::Document &document = SynEdit->editor().document();
+    const syn::SplitView text = document.view();
+    if (const auto failure = document::saveDocument(FileNameX.toStdString(), text.first,
+                                                    text.second, document.fileLineCount() > 0))
         return QString::fromStdString(*failure);
     SynEdit->markTextAsSaved();
     return std::nullopt;
