@@ -270,8 +270,9 @@ void undoRedo(Editor::Impl &d, bool redo)
             d.heldLine = -1;
             d.restoreCaretState(*state);
         }
-    } else
+    } else {
         d.setSelection(d.sel.anchor, d.sel.caret, d.sel.mode);
+    }
 }
 
 void copyToClipboard(Editor::Impl &d)

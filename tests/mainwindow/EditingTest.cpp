@@ -123,6 +123,20 @@ TEST_F(EditingTest, EditsThatKeepTheCaretRepaintTextLineCountAndChangeBars)
     expectScreenShowsTheText("redo of Ctrl+Y");
 }
 
+// The document's change notice alone repaints: an edit made on the document, outside any
+// command of the editor, shows at once.
+TEST_F(EditingTest, AChangeOfTheDocumentAloneIsPainted)
+{
+    ed->setLines({"eins", "zwei", "drei"});
+    ed->setCaretXY({1, 1});
+    expectScreenShowsTheText("before");
+    ed->editor().document().insert(ed->editor().document().lineStart(1) + 2, "XYZ");
+    EXPECT_EQ(text(), "eins\nzwXYZei\ndrei");
+    expectScreenShowsTheText("an insert in line 2");
+    ed->editor().document().erase(0, 5);
+    expectScreenShowsTheText("a line removed above");
+}
+
 // With no text on the clipboard, Ctrl+V, Shift+Insert and the menu item change nothing and
 // keep the selection.
 TEST_F(EditingTest, PasteWithoutTextOnTheClipboardKeepsTextAndSelection)
