@@ -203,6 +203,59 @@ TEST_F(EditingTest, NoLineAndOneEmptyLineRoundTripThroughTheWindow)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// Keys typed into an opened file reach the file on closing exactly: blanks of the file stay,
+// typed characters are never lost at the caret's limit, overwrite replaces just the selection,
+// and Ctrl+Z after a Tab behind the line gives back the caret only.
+TEST_F(EditingTest, TypedKeysReachTheFileExactly)
+{
+    struct Key
+    {
+        int key;
+        Qt::KeyboardModifiers mods = {};
+    };
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+        std::vector<Key> keys;
+        std::string saved;
+    };
+    const std::string wide(1030, 'w');
+    const Case cases[] = {
+        {"loaded blanks", "abc   \r\nx\r\n", {{Qt::Key_Q}, {Qt::Key_Down}}, "qabc   \r\nx\r\n"},
+        {"line moved up", "eins\r\nzwei  \r\n", {{Qt::Key_Y, Qt::ControlModifier}}, "zwei  \r\n"},
+        {"caret limit",
+         wide + "\r\n",
+         {{Qt::Key_End}, {Qt::Key_Space}, {Qt::Key_Y}, {Qt::Key_Space}, {Qt::Key_Z}},
+         wide + " y z\r\n"},
+        {"overwrite a selection",
+         "abcdef\r\n",
+         {{Qt::Key_Right},
+          {Qt::Key_Right, Qt::ShiftModifier},
+          {Qt::Key_Right, Qt::ShiftModifier},
+          {Qt::Key_Insert},
+          {Qt::Key_X}},
+         "axdef\r\n"},
+        {"undo of a Tab behind the line",
+         "ab\r\n",
+         {{Qt::Key_End}, {Qt::Key_C}, {Qt::Key_Tab}, {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_D}},
+         "abcd\r\n"},
+    };
+    for (const Case &c : cases) {
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ed = form->SynEdit;
+        const fs::path file = folder.write("keys.txt", c.bytes);
+        ASSERT_TRUE(form->LoadFileToMemo(QString::fromStdString(file.string())));
+        for (const Key &k : c.keys)
+            QTest::keyClick(ed, Qt::Key(k.key), k.mods);
+        EXPECT_TRUE(form->close());
+        EXPECT_EQ(TempFolder::read(file), c.saved) << c.name;
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 // A Windows-1252 "ä" as the last byte of the 1024-byte sample, plain text behind it: the file is
 // taken as ANSI and its text converted.
 TEST_F(EditingTest, LeadByteAtTheSampleEndIsJudgedByTheBytesBehindIt)
