@@ -28,25 +28,22 @@ int sequenceLength(unsigned char b)
 
 } // namespace
 
-bool isValidUtf8Sample(const unsigned char *buffer, std::int32_t size, bool cutBySampleEnd)
+bool isValidUtf8Sample(const unsigned char *buffer, std::int32_t size,
+                       const unsigned char *following, std::int32_t followingSize)
 {
     std::int32_t i = 0;
     while (i < size) {
         const int length = sequenceLength(buffer[i]);
         if (length == 0)
             return false;
-        if (i + length > size) {
-            // Only the tail can be cut; what is there must still be continuation bytes.
-            if (!cutBySampleEnd)
-                return false;
-            for (std::int32_t k = i + 1; k < size; ++k) {
-                if (!isContinuation(buffer[k]))
-                    return false;
-            }
-            return true;
-        }
+        // The bytes the sequence owes behind the sample's end are looked up in the file;
+        // running out of them means the file's true end cuts the character.
         for (int k = 1; k < length; ++k) {
-            if (!isContinuation(buffer[i + k]))
+            const std::int32_t at = i + k;
+            const std::int32_t behind = at - size;
+            if (behind >= followingSize)
+                return false;
+            if (!isContinuation(behind < 0 ? buffer[at] : following[behind]))
                 return false;
         }
         i += length;
@@ -56,10 +53,11 @@ bool isValidUtf8Sample(const unsigned char *buffer, std::int32_t size, bool cutB
 
 bool IsValidUTF8(const unsigned char *buffer, std::int32_t size)
 {
-    return isValidUtf8Sample(buffer, size, false);
+    return isValidUtf8Sample(buffer, size, nullptr, 0);
 }
 
-std::string guessEncodingOfSample(const unsigned char *sample, std::int32_t size, bool fileIsLonger)
+std::string guessEncodingOfSample(const unsigned char *sample, std::int32_t size,
+                                  const unsigned char *following, std::int32_t followingSize)
 {
     if (size >= 2) {
         if (size >= 3 && sample[0] == 0xEF && sample[1] == 0xBB && sample[2] == 0xBF)
@@ -69,7 +67,7 @@ std::string guessEncodingOfSample(const unsigned char *sample, std::int32_t size
         if (sample[0] == 0xFE && sample[1] == 0xFF)
             return "UTF-16BE";
     }
-    return isValidUtf8Sample(sample, size, fileIsLonger) ? "UTF-8" : "ANSI";
+    return isValidUtf8Sample(sample, size, following, followingSize) ? "UTF-8" : "ANSI";
 }
 
 std::string GuessEncoding(std::istream &stream)
@@ -81,9 +79,13 @@ std::string GuessEncoding(std::istream &stream)
     std::array<unsigned char, encodingSampleSize> buffer{};
     stream.read(reinterpret_cast<char *>(buffer.data()), encodingSampleSize);
     const std::int32_t bytesRead = stream.bad() ? 0 : std::int32_t(stream.gcount());
-    // One byte more tells whether the sample ends before the file does.
-    const bool fileIsLonger =
-        bytesRead == encodingSampleSize && stream.peek() != std::istream::traits_type::eof();
+    // The bytes behind a full sample complete a character that its end cuts.
+    std::array<unsigned char, encodingLookahead> following{};
+    std::int32_t followingRead = 0;
+    if (bytesRead == encodingSampleSize) {
+        stream.read(reinterpret_cast<char *>(following.data()), encodingLookahead);
+        followingRead = stream.bad() ? 0 : std::int32_t(stream.gcount());
+    }
 
     stream.clear();
     stream.seekg(oldPosition);
@@ -91,7 +93,7 @@ std::string GuessEncoding(std::istream &stream)
     stream.exceptions(throwingBefore);
     if (seekFailed)
         throw std::ios_base::failure("Seek error");
-    return guessEncodingOfSample(buffer.data(), bytesRead, fileIsLonger);
+    return guessEncodingOfSample(buffer.data(), bytesRead, following.data(), followingRead);
 }
 
 } // namespace document

@@ -209,8 +209,12 @@ LoadedText loadTextFile(const std::filesystem::path &path)
         raw.resize(std::size_t(sampleSize) - skip);
 
     LoadedText loaded;
-    loaded.encoding = guessEncodingOfSample(sample.data(), std::int32_t(sampleSize),
-                                            raw.size() + skip > sample.size());
+    const std::size_t behind = std::size_t(sampleSize) - skip; // raw's bytes after the sample
+    const auto following = reinterpret_cast<const unsigned char *>(raw.data()) + behind;
+    const auto followingSize =
+        std::int32_t(std::min<std::size_t>(raw.size() - behind, encodingLookahead));
+    loaded.encoding =
+        guessEncodingOfSample(sample.data(), std::int32_t(sampleSize), following, followingSize);
     if (utf16Le || utf16Be) {
         loaded.text =
             decodeUtf16(reinterpret_cast<const unsigned char *>(raw.data()), raw.size(), utf16Be);

@@ -117,8 +117,9 @@ std::size_t expandLineEnds(const char *in, std::size_t size, char *out)
     return std::size_t(out - start);
 }
 
-// Streams the text with every '\n' widened to CR LF, plus CR LF after the last line.
-bool writeText(int fd, std::string_view first, std::string_view second)
+// Streams the text with every '\n' widened to CR LF, plus CR LF after the last line; an empty
+// text is no line unless `emptyLine`.
+bool writeText(int fd, std::string_view first, std::string_view second, bool emptyLine)
 {
     // Input is taken in chunks of half the buffer, so the widened chunk always fits. The buffer
     // is not cleared first: every byte written out was filled by expandLineEnds.
@@ -137,7 +138,7 @@ bool writeText(int fd, std::string_view first, std::string_view second)
             piece.remove_prefix(take);
         }
     }
-    if (!first.empty() || !second.empty()) {
+    if (!first.empty() || !second.empty() || emptyLine) {
         if (used + 2 > bufferSize) {
             if (!io::writeFully(fd, buffer.get(), used))
                 return false;
@@ -184,7 +185,7 @@ enum class Outcome
 };
 
 Outcome replaceByRename(const fs::path &shownPath, const fs::path &target, const struct stat *old,
-                        std::string_view first, std::string_view second)
+                        std::string_view first, std::string_view second, bool emptyLine)
 {
     RemoveUnlessKept tempFile;
     io::FileDescriptor temp(createSibling(target, tempFile.path));
@@ -210,7 +211,8 @@ Outcome replaceByRename(const fs::path &shownPath, const fs::path &target, const
         if (::fchmod(temp.get(), old->st_mode & 07777) != 0)
             abandon(errno);
     }
-    if (!writeText(temp.get(), first, second) || ::fsync(temp.get()) != 0 || !temp.close())
+    if (!writeText(temp.get(), first, second, emptyLine) || ::fsync(temp.get()) != 0 ||
+        !temp.close())
         abandon(errno);
     if (::rename(tempFile.path.c_str(), target.c_str()) != 0)
         abandon(errno);
@@ -220,7 +222,7 @@ Outcome replaceByRename(const fs::path &shownPath, const fs::path &target, const
 }
 
 void rewriteInPlace(const fs::path &shownPath, const fs::path &target, std::string_view first,
-                    std::string_view second)
+                    std::string_view second, bool emptyLine)
 {
     io::FileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC));
     if (!file.valid())
@@ -237,7 +239,7 @@ void rewriteInPlace(const fs::path &shownPath, const fs::path &target, std::stri
     if (oldSize < 0 || ::fsync(backup.get()) != 0)
         fail(SaveError::Kind::Write, shownPath, errno);
     const bool written =
-        ::lseek(file.get(), 0, SEEK_SET) == 0 && writeText(file.get(), first, second);
+        ::lseek(file.get(), 0, SEEK_SET) == 0 && writeText(file.get(), first, second, emptyLine);
     off_t newSize = written ? ::lseek(file.get(), 0, SEEK_CUR) : -1;
     if (written && newSize >= 0 && ::ftruncate(file.get(), newSize) == 0 &&
         ::fsync(file.get()) == 0 && file.close())
@@ -258,7 +260,8 @@ void rewriteInPlace(const fs::path &shownPath, const fs::path &target, std::stri
 
 } // namespace
 
-void saveTextFile(const fs::path &path, std::string_view first, std::string_view second)
+void saveTextFile(const fs::path &path, std::string_view first, std::string_view second,
+                  bool emptyLine)
 {
     if (path.empty())
         fail(SaveError::Kind::Create, path, ENOENT);
@@ -277,12 +280,12 @@ void saveTextFile(const fs::path &path, std::string_view first, std::string_view
             fail(SaveError::Kind::Create, path, EACCES);
     }
     if (exists && old.st_nlink > 1) {
-        rewriteInPlace(path, target, first, second);
+        rewriteInPlace(path, target, first, second, emptyLine);
         return;
     }
-    if (replaceByRename(path, target, exists ? &old : nullptr, first, second) ==
+    if (replaceByRename(path, target, exists ? &old : nullptr, first, second, emptyLine) ==
         Outcome::NeedsInPlace)
-        rewriteInPlace(path, target, first, second);
+        rewriteInPlace(path, target, first, second, emptyLine);
 }
 
 std::string saveFailureMessage(const std::exception &error)
@@ -296,10 +299,10 @@ std::string saveFailureMessage(const std::exception &error)
 }
 
 std::optional<std::string> saveDocument(const std::string &path, std::string_view first,
-                                        std::string_view second)
+                                        std::string_view second, bool emptyLine)
 {
     try {
-        saveTextFile(path, first, second);
+        saveTextFile(path, first, second, emptyLine);
         return std::nullopt;
     } catch (const std::exception &error) {
         return saveFailureMessage(error);

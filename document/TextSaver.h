@@ -27,7 +27,8 @@ private:
 
 // Writes the text (lines joined by '\n', given as up to two consecutive pieces) to `path`: no
 // byte-order mark, every line followed by CR LF, bytes otherwise unchanged; an empty text gives
-// an empty file. A symbolic link is followed and its target written.
+// an empty file, or with `emptyLine` one empty line (CR LF). A symbolic link is followed and its
+// target written.
 //
 // Normally a new file is written beside the target, synced and renamed over it, then the folder
 // is synced; the target keeps its permission bits, owner and group. When renaming would change
@@ -37,7 +38,7 @@ private:
 // bit is refused, also for root. On failure the target keeps its old bytes and no temporary
 // file stays behind; throws SaveError.
 void saveTextFile(const std::filesystem::path &path, std::string_view first,
-                  std::string_view second = {});
+                  std::string_view second = {}, bool emptyLine = false);
 
 // The whole message box text for a failed save: "Fehler beim Speichern der Datei: " + detail
 // when the target could not be created, "Unerwarteter Fehler beim Speichern: " + detail for
@@ -46,6 +47,6 @@ std::string saveFailureMessage(const std::exception &error);
 
 // saveTextFile that reports a failure as its message text instead of throwing.
 std::optional<std::string> saveDocument(const std::string &path, std::string_view first,
-                                        std::string_view second = {});
+                                        std::string_view second = {}, bool emptyLine = false);
 
 } // namespace document

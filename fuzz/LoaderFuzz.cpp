@@ -139,9 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(loaded.lineCount == expected.lines, std::to_string(loaded.lineCount) +
                                                        " lines, expected " +
                                                        std::to_string(expected.lines));
-    FUZZ_CHECK(loaded.encoding ==
-                   document::guessEncodingOfSample(
-                       data, std::int32_t(std::min<std::size_t>(size, 1024)), size > 1024),
+    const std::size_t sampleSize = std::min<std::size_t>(size, 1024);
+    FUZZ_CHECK(loaded.encoding == document::guessEncodingOfSample(
+                                      data, std::int32_t(sampleSize), data + sampleSize,
+                                      std::int32_t(std::min<std::size_t>(size - sampleSize, 3))),
                loaded.encoding);
 
     // The in-memory helpers agree with the file path.

@@ -97,7 +97,8 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
     if (opened.document) {
         try {
             const QString encoding = QString::fromStdString(opened.document->encoding);
-            SynEdit->setText(std::move(opened.document->text));
+            const bool emptyLine = opened.document->lineCount > 0;
+            SynEdit->setText(std::move(opened.document->text), emptyLine);
             // Only now that the editor holds the new text may saves go to the new file.
             UTF8->setText(encoding);
             setCaption(displayFileName(FileName));
@@ -130,9 +131,11 @@ std::optional<QString> TForm1::writeDocument()
         return std::nullopt;
     // No events are processed from here to the end of the write, so the text written is the
     // text the editor held when the save began.
-    const syn::SplitView text = SynEdit->editor().document().view();
+    const syn::Document &text = SynEdit->editor().document();
+    const syn::SplitView pieces = text.view();
     const std::string path = fileNameToBytes(FileNameX);
-    if (const auto failure = document::saveDocument(path, text.first, text.second))
+    if (const auto failure = document::saveDocument(path, pieces.first, pieces.second,
+                                                    text.fileLineCount() > 0))
         return QString::fromStdString(*failure);
     m_fileIdentity = document::fileIdentity(path);
     SynEdit->markTextAsSaved();

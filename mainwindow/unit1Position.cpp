@@ -31,9 +31,7 @@ void TForm1::connectPositionHandlers()
 
 void TForm1::SynEditStatusChange(QObject *, std::uint32_t)
 {
-    // The model always holds at least one line; an empty text counts as no lines.
-    const syn::Document &document = SynEdit->editor().document();
-    const std::int64_t lines = document.length() == 0 ? 0 : document.lineCount();
+    const std::int64_t lines = SynEdit->editor().document().fileLineCount();
     showText(Zeile, QString::number(SynEdit->caretY()));
     showText(Spalte, QString::number(SynEdit->caretX()));
     showText(Zeilen, "Zeilen: " + QString::number(lines));

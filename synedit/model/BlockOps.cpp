@@ -26,7 +26,7 @@ std::pair<Line, Line> blockLines(const Editor::Impl &d)
 
 void blockIndent(Editor::Impl &d)
 {
-    EditScope edit(d, false);
+    EditScope edit(d);
     const auto [first, last] = blockLines(d);
     const std::string spaces(BlockIndent, ' ');
     for (Line y = first; y <= last; ++y) {
@@ -43,7 +43,7 @@ void blockIndent(Editor::Impl &d)
 
 void blockUnindent(Editor::Impl &d)
 {
-    EditScope edit(d, false);
+    EditScope edit(d);
     const auto [first, last] = blockLines(d);
     for (Line y = first; y <= last; ++y) {
         const LineBytes s = d.line(y);

@@ -35,6 +35,7 @@ public:
     LineState lines;
     UndoHistory history;
     std::uint64_t saveGeneration = 0;
+    bool emptyLine = false; // an empty text is one empty line, not no line
     std::vector<std::pair<Document::Listener, void *>> listeners;
 
     void notify(Line first, Line removed, Line inserted)
@@ -129,6 +130,12 @@ public:
         recordSwap(0, oldLength, newLength, std::move(next));
     }
 
+    // The action of addCaretStep: an insert of nothing.
+    static bool isCaretStep(const UndoAction &action)
+    {
+        return action.type == UndoActionType::Insert && action.length == 0;
+    }
+
     void recordInsert(Pos pos, std::string_view bytes, bool mayCoalesce)
     {
         pos = clampPos(pos);
@@ -177,6 +184,8 @@ public:
 
     void undoAction(UndoAction &action, bool savedSince)
     {
+        if (isCaretStep(action))
+            return;
         if (action.type == UndoActionType::Swap) {
             const auto [line, removed, added] = applySwap(
                 *action.swapped, action.pos, action.swapLength, action.length, action.changedLines);
@@ -196,6 +205,8 @@ public:
 
     void redoAction(UndoAction &action)
     {
+        if (isCaretStep(action))
+            return;
         const Line first = buffer.lineOfPos(action.pos);
         lines.copyMarks(history.marksOf(action), first, action.marksCount);
         if (action.type == UndoActionType::Swap) {
@@ -217,9 +228,10 @@ Document::Document() : m_impl(std::make_unique<DocumentImpl>()) {}
 
 Document::~Document() = default;
 
-void Document::setText(std::string text)
+void Document::setText(std::string text, bool emptyLine)
 {
     const Line oldLines = m_impl->buffer.lineCount();
+    m_impl->emptyLine = emptyLine && text.empty();
     m_impl->buffer.setText(std::move(text));
     m_impl->lines.reset(m_impl->buffer.lineCount());
     m_impl->history.clear();
@@ -244,6 +256,11 @@ Pos Document::length() const
 Line Document::lineCount() const
 {
     return m_impl->buffer.lineCount();
+}
+
+Line Document::fileLineCount() const
+{
+    return length() == 0 && !m_impl->emptyLine ? 0 : lineCount();
 }
 
 Pos Document::lineStart(Line line) const
@@ -360,6 +377,12 @@ void Document::endUndoGroup(const CaretState &after)
 void Document::breakUndoCoalescing()
 {
     m_impl->history.breakCoalescing();
+}
+
+void Document::addCaretStep()
+{
+    m_impl->history.beginAction(UndoActionType::Insert, 0, 0, 0, false, m_impl->saveGeneration);
+    m_impl->history.endAction();
 }
 
 bool Document::canUndo() const

@@ -75,13 +75,17 @@ public:
     Document &operator=(const Document &) = delete;
 
     // Replaces the whole text ('\n' between lines, no line end after the last line), taking
-    // over the string's storage. Clears undo, bookmarks and change marks.
-    void setText(std::string text);
+    // over the string's storage. Clears undo, bookmarks and change marks. An empty text holds
+    // no line at all (an empty file) unless `emptyLine` is set: then it is one empty line (a
+    // file of one line end). That choice lasts until the next setText, whatever the edits.
+    void setText(std::string text, bool emptyLine = false);
     std::string text() const; // copies the whole text
     SplitView view() const;   // no copy; valid until the next edit
     Pos length() const;
 
     Line lineCount() const;
+    // The lines a file of this text holds: lineCount(), but 0 for an empty text that is no line.
+    Line fileLineCount() const;
     Pos lineStart(Line line) const;  // line == lineCount() gives length() + 1
     Pos lineLength(Line line) const; // bytes, without the line end
     std::string lineText(Line line) const;
@@ -119,6 +123,9 @@ public:
     void beginUndoGroup(const CaretState &before);
     void endUndoGroup(const CaretState &after);
     void breakUndoCoalescing(); // the next edit starts a new step
+    // Records a step that changes no text (inside a group: joins the group's step), so that a
+    // command that only moves the caret is undone and redone like an edit.
+    void addCaretStep();
     bool canUndo() const;
     bool canRedo() const;
     std::optional<CaretState> undo(); // returns the caret before the step

@@ -46,14 +46,18 @@ void lineBreak(Editor::Impl &d, bool moveCaret)
     if (blanks == d.doc.lineLength(p.line) && d.heldLine == p.line)
         indent = std::max(indent, d.heldColumn);
     indent = moveCaret ? std::min(indent, p.column) : 0;
-    const Pos at = d.doc.lineStart(p.line) + d.byteAt(p.line, p.column);
+    const std::int64_t byte = d.byteAt(p.line, p.column);
+    const Pos at = d.doc.lineStart(p.line) + byte;
+    // Before the rest of the line the indentation is text; on a new empty line it is held.
+    const bool restEmpty = byte >= d.doc.lineLength(p.line);
     std::string text = "\n";
-    text.append(static_cast<std::size_t>(indent), ' ');
+    if (!restEmpty)
+        text.append(static_cast<std::size_t>(indent), ' ');
     d.insert(at, text);
     const Point caret = moveCaret ? Point{p.line + 1, indent} : p;
     d.sel = {caret, caret, d.defaultMode};
-    if (indent > 0)
-        d.holdBlanks(caret.line, indent); // the new line's blanks are trimmed at once
+    if (restEmpty && indent > 0)
+        d.holdBlanks(caret.line, indent);
 }
 
 // Joins line y + 1 to line y, first filling the gap up to `column` with spaces.
@@ -237,13 +241,17 @@ void tab(Editor::Impl &d)
     d.doc.breakUndoCoalescing();
     d.deleteSelection();
     const Point p = d.sel.caret;
-    const std::int64_t target = std::min(tabTarget(d, p), d.maxColumn());
+    const std::int64_t target = tabTarget(d, p);
     Point caret = {p.line, target};
-    // Blanks at or past the end of the line would be trimmed: only the caret moves there.
-    if (!d.hitAt(p.line, p.column).pastEnd && target > p.column)
+    // Blanks typed at or past the end of the line are held: only the caret moves there, as
+    // its own undo step when nothing else changed.
+    if (!d.hitAt(p.line, p.column).pastEnd && target > p.column) {
         caret = d.insertAt(p, std::string(static_cast<std::size_t>(target - p.column), ' '));
-    else
+    } else {
         d.holdBlanks(p.line, target);
+        if (!d.edited)
+            d.doc.addCaretStep();
+    }
     d.sel = {caret, caret, d.defaultMode};
     d.doc.breakUndoCoalescing();
 }
@@ -251,11 +259,20 @@ void tab(Editor::Impl &d)
 void undoRedo(Editor::Impl &d, bool redo)
 {
     CommandScope scope(d);
+    d.heldLine = -1; // blanks held behind the caret belong to the command undone or redone
     const std::optional<CaretState> state = redo ? d.doc.redo() : d.doc.undo();
-    if (state)
+    if (state) {
+        // A caret that typed blanks took past the limit comes back with them.
+        if (state->column > d.lineMaxColumn())
+            d.holdBlanks(state->line, state->column);
         d.restoreCaretState(*state);
-    else
+        if (d.heldLine >= 0 && d.sel.caret != Point{d.heldLine, d.heldColumn}) {
+            d.heldLine = -1;
+            d.restoreCaretState(*state);
+        }
+    } else {
         d.setSelection(d.sel.anchor, d.sel.caret, d.sel.mode);
+    }
 }
 
 void copyToClipboard(Editor::Impl &d)
@@ -310,36 +327,47 @@ void typeInto(Editor::Impl &d, std::string_view utf8)
     if (text.empty())
         return;
     EditScope edit(d);
+    // Typed text replaces a selection, and then nothing else (in overwrite mode too).
+    const bool replacesSelection = !d.sel.empty();
     d.deleteSelection();
     const Point p = d.sel.caret;
-    const bool pastEnd = d.hitAt(p.line, p.column).pastEnd;
-    Point caret;
-    if (pastEnd && std::all_of(text.begin(), text.end(), isBlank)) {
-        // Trailing blanks live as empty space, up to the caret's limit.
-        caret = d.corrected({p.line, columnAfter(text, p.column)});
-        d.holdBlanks(p.line, caret.column);
-    } else {
-        if (!d.insertMode && !pastEnd) {
-            // Overwrite: as many characters go as are typed, up to the end of the line.
-            std::int64_t count = 0;
-            for (std::int64_t i = 0; i < static_cast<std::int64_t>(text.size());
-                 i += std::max(charLength(text, i), 1))
-                ++count;
-            const std::int64_t from = d.byteAt(p.line, p.column);
-            const LineBytes s = d.line(p.line);
-            std::int64_t to = from;
-            for (; count > 0 && to < s.size(); --count)
-                to += charLength(s, to);
-            const Pos start = d.doc.lineStart(p.line);
-            d.erase(start + from, start + to);
-        }
-        caret = d.insertAt(p, text);
+    if (!d.insertMode && !replacesSelection && !d.hitAt(p.line, p.column).pastEnd) {
+        // Overwrite: as many characters go as are typed, up to the end of the line.
+        std::int64_t count = 0;
+        for (std::int64_t i = 0; i < static_cast<std::int64_t>(text.size());
+             i += std::max(charLength(text, i), 1))
+            ++count;
+        const std::int64_t from = d.byteAt(p.line, p.column);
+        const LineBytes s = d.line(p.line);
+        std::int64_t to = from;
+        for (; count > 0 && to < s.size(); --count)
+            to += charLength(s, to);
+        const Pos start = d.doc.lineStart(p.line);
+        d.erase(start + from, start + to);
+    }
+    // Blanks typed at the end of the line are held as empty space behind it, never stored;
+    // they widen the caret's limit, so none is lost there.
+    std::size_t stored = text.size();
+    if (d.hitAt(p.line, p.column).pastEnd) {
+        while (stored > 0 && isBlank(text[stored - 1]))
+            --stored;
+    }
+    Point caret = p;
+    if (stored > 0)
+        caret = d.insertAt(p, std::string_view(text).substr(0, stored));
+    if (stored < text.size()) {
+        const std::int64_t column = columnAfter(text.substr(stored), caret.column);
+        d.holdBlanks(caret.line, column);
+        caret = d.corrected({caret.line, column});
     }
     d.sel = {caret, caret, d.defaultMode};
 }
 
 void pasteInto(Editor::Impl &d, std::string_view raw, bool asColumn)
 {
+    // No text to paste: nothing changes, and the selection stays.
+    if (raw.empty())
+        return;
     const std::string text = normalizeLineBreaks(raw);
     EditScope edit(d);
     d.doc.breakUndoCoalescing();

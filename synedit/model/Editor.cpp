@@ -26,8 +26,6 @@ void Editor::Impl::onDocumentChange(void *context, Line first, Line removed, Lin
     auto &d = *static_cast<Impl *>(context);
     d.edited = true;
     d.modified = true;
-    if (d.editFirstLine < 0 || first < d.editFirstLine)
-        d.editFirstLine = first;
 
     // Lines behind the change only move. In the first changed line a mark stays valid when the
     // edit began at a known place at least three bytes behind it (the bytes before a mark may
@@ -110,6 +108,11 @@ std::int64_t Editor::Impl::longestLineWidth() const
 std::int64_t Editor::Impl::maxColumn() const
 {
     // The limit only matters past MinMaxLeftChar, so most calls never look at the text.
+    return std::max(lineMaxColumn(), heldLine >= 0 ? heldColumn : 0);
+}
+
+std::int64_t Editor::Impl::lineMaxColumn() const
+{
     return std::max(MinMaxLeftChar, longestLineWidth() + 1) - 1;
 }
 
@@ -241,7 +244,7 @@ Point Editor::Impl::corrected(Point p) const
     p.line = std::clamp<Line>(p.line, 0, lastLine());
     p.column = std::max<std::int64_t>(p.column, 0);
     if (p.column >= MinMaxLeftChar)
-        p.column = std::min(p.column, maxColumn());
+        p.column = std::min(p.column, p.line == heldLine ? maxColumn() : lineMaxColumn());
     p.column = snapAt(p.line, p.column);
     return p;
 }
@@ -493,18 +496,6 @@ void Editor::Impl::deleteSelection()
     sel = {caret, caret, defaultMode};
 }
 
-void Editor::Impl::trimTrailingBlanks(Line y)
-{
-    if (y < 0 || y > lastLine())
-        return;
-    const LineBytes s = line(y);
-    std::int64_t end = s.size();
-    while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\t'))
-        --end;
-    const Pos start = doc.lineStart(y);
-    erase(start + end, start + s.size());
-}
-
 void Editor::Impl::clampTopLine()
 {
     const Line maxTop =
@@ -565,8 +556,12 @@ Editor::Impl::Status Editor::Impl::status() const
 
 void Editor::Impl::finishCommand()
 {
-    if (!keepHeld && (edited || sel.caret.line != before.caret.line))
+    if (!keepHeld && heldLine >= 0 && (edited || sel.caret.line != before.caret.line)) {
         heldLine = -1;
+        // An end of the selection may stand in the empty space they held.
+        sel.anchor = corrected(sel.anchor);
+        sel.caret = corrected(sel.caret);
+    }
     keepHeld = false;
     if (edited || sel.caret != before.caret)
         scrollToCaret(edited);
@@ -590,6 +585,8 @@ void Editor::Impl::finishCommand()
         changes |= scInsertMode;
     if (now.modified != before.modified)
         changes |= scModified;
+    if (edited)
+        changes |= scText;
     if (now.selAvail != before.selAvail || now.selFirst != before.selFirst ||
         now.selLast != before.selLast || now.mode != before.mode)
         changes |= scSelection;
@@ -597,21 +594,17 @@ void Editor::Impl::finishCommand()
         statusCallback(changes);
 }
 
-EditScope::EditScope(Editor::Impl &d, bool trim) : m_d(d), m_command(d), m_trim(trim)
+EditScope::EditScope(Editor::Impl &d) : m_d(d), m_command(d)
 {
-    m_d.editFirstLine = -1;
     m_d.doc.beginUndoGroup(m_d.caretState());
 }
 
 EditScope::~EditScope()
 {
-    if (m_trim && m_d.edited) {
-        const Line first = m_d.editFirstLine;
-        const Line caretLine = m_d.sel.caret.line;
-        m_d.trimTrailingBlanks(caretLine);
-        if (first != caretLine)
-            m_d.trimTrailingBlanks(first);
-    }
+    // Held blanks end with any edit that does not hold them anew; the caret then keeps within
+    // the limit without them.
+    if (m_d.edited && !m_d.keepHeld)
+        m_d.heldLine = -1;
     // Also when nothing changed: a caret put on a line the edit did not touch may stand on
     // the second cell of a wide character there.
     m_d.sel.caret = m_d.corrected(m_d.sel.caret);
@@ -634,11 +627,11 @@ const Document &Editor::document() const
     return m_impl->doc;
 }
 
-void Editor::setText(std::string text)
+void Editor::setText(std::string text, bool emptyLine)
 {
     CommandScope scope(*m_impl);
     auto &d = *m_impl;
-    d.doc.setText(std::move(text));
+    d.doc.setText(std::move(text), emptyLine);
     d.forgetMarks();
     d.longestValid = false;
     d.sel = {{}, {}, d.defaultMode};
@@ -646,6 +639,7 @@ void Editor::setText(std::string text)
     d.left = 0;
     d.modified = false;
     d.edited = false;
+    d.extraChanges |= scText;
     d.heldLine = -1;
 }
 

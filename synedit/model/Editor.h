@@ -28,6 +28,7 @@ enum StatusChange : std::uint32_t
     scReadOnly = 1u << 9,
     scFocus = 1u << 10,
     scOptions = 1u << 11,
+    scText = 1u << 12, // the text changed (from the document's change notice)
 };
 
 enum SearchOption : std::uint32_t
@@ -56,8 +57,8 @@ public:
     const Document &document() const;
 
     // Replaces the whole text (as opening a file does): caret and view back to the start,
-    // nothing marked as changed, undo cleared.
-    void setText(std::string text);
+    // nothing marked as changed, undo cleared. `emptyLine`: see Document::setText.
+    void setText(std::string text, bool emptyLine = false);
 
     // Caret in screen columns and lines, 1-based; setters apply the corrections (line clamped
     // to 1..lineCount, column at least 1 and at most maxLeftChar, a column inside a tab stays,

@@ -15,8 +15,9 @@
 namespace syn {
 
 // Invariants: the caret and anchor stand on existing lines, at columns 0..maxColumn(), never on
-// the second cell of a wide character; the Document never holds blanks at the end of the caret's
-// line that an edit left there (they exist only as virtual space right of the line's end).
+// the second cell of a wide character. Blanks the user types at the end of a line are never in
+// the Document (they exist only as held virtual space right of the line's end); every other
+// blank is text and stays, at the end of a line too.
 // Every public entry point runs inside a CommandScope, which reports the status changes once.
 struct Editor::Impl
 {
@@ -41,7 +42,7 @@ struct Editor::Impl
 
     // Blanks typed (or written by auto-indent) at the end of the caret's line are never stored;
     // they are the empty space up to heldColumn while the caret stays on heldLine. Auto-indent
-    // reads them as that line's indentation.
+    // reads them as that line's indentation, and they widen the caret's limit like text would.
     Line heldLine = -1;
     std::int64_t heldColumn = 0;
     bool keepHeld = false; // set by the command that records them
@@ -68,8 +69,7 @@ struct Editor::Impl
     };
     int depth = 0;
     Status before;
-    bool edited = false;     // the text changed during this command
-    Line editFirstLine = -1; // first line an edit touched during this command
+    bool edited = false; // the text changed during this command
     std::uint32_t extraChanges = 0;
 
     // Longest line in cells, kept up to date for small edits and recomputed lazily otherwise.
@@ -128,7 +128,8 @@ struct Editor::Impl
     WidthCarry carry;
     void prepareCarry(Pos pos, Pos removed, std::string_view inserted);
     bool carryWidth();
-    std::int64_t maxColumn() const; // 0-based: maxLeftChar - 1
+    std::int64_t maxColumn() const;     // 0-based: maxLeftChar - 1, held blanks included
+    std::int64_t lineMaxColumn() const; // the same for lines other than heldLine
     std::int64_t longestLineWidth() const;
 
     // Conversions between points and byte positions. A point in virtual space maps to the
@@ -154,7 +155,6 @@ struct Editor::Impl
     // Edits; callers run them inside an EditScope.
     Point insertAt(Point at, std::string_view text); // fills a gap with spaces first
     void deleteSelection();                          // the caret ends where the selection began
-    void trimTrailingBlanks(Line y);
 
     // Scrolling.
     void scrollToCaret(bool forEdit);
@@ -190,12 +190,11 @@ private:
     Editor::Impl &m_d;
 };
 
-// One undo step around an editing command, with the caret before and after. With `trim`, the
-// blanks at the end of the first edited line and of the caret's line are dropped at the end.
+// One undo step around an editing command, with the caret before and after.
 class EditScope
 {
 public:
-    explicit EditScope(Editor::Impl &d, bool trim = true);
+    explicit EditScope(Editor::Impl &d);
     ~EditScope();
     EditScope(const EditScope &) = delete;
     EditScope &operator=(const EditScope &) = delete;
@@ -203,7 +202,6 @@ public:
 private:
     Editor::Impl &m_d;
     CommandScope m_command;
-    bool m_trim;
 };
 
 // Command families, each in its own file; false when the command is not theirs.

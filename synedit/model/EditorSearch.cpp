@@ -25,7 +25,7 @@ std::int64_t Editor::searchReplace(std::string_view search, std::string_view rep
         return 0;
     {
         // All matches in one pass and one undo step; lines without a match keep their marks.
-        EditScope edit(d, false);
+        EditScope edit(d);
         d.doc.breakUndoCoalescing();
         d.doc.replaceRanges(plan.matches, replacement);
         Pos shift = 0; // how far the last match moved

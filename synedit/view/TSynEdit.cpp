@@ -46,6 +46,7 @@ TSynEdit::TSynEdit(QWidget *parent)
     setFont(f);
 
     m_editor->setStatusCallback([this](std::uint32_t changes) { onStatus(changes); });
+    m_editor->document().addListener(&TSynEdit::onTextChange, this);
     m_editor->setClipboardHandlers(
         [](const std::string &text, bool asColumn) {
             synview::storeClipboard(text, asColumn, ColumnMimeType);
@@ -72,6 +73,7 @@ TSynEdit::TSynEdit(QWidget *parent)
 TSynEdit::~TSynEdit()
 {
     m_editor->setStatusCallback(nullptr);
+    m_editor->document().removeListener(&TSynEdit::onTextChange, this);
     m_slicer.reset(); // unhooks from the document before the editor goes
 }
 
@@ -117,9 +119,9 @@ QString TSynEdit::lineText(int index) const
     return QString::fromStdString(m_editor->document().lineText(index));
 }
 
-void TSynEdit::setText(std::string &&text)
+void TSynEdit::setText(std::string &&text, bool emptyLine)
 {
-    m_editor->setText(std::move(text));
+    m_editor->setText(std::move(text), emptyLine);
     updateScrollBars();
     viewport()->update();
 }
@@ -249,6 +251,22 @@ void TSynEdit::onStatus(std::uint32_t changes)
     if (m_updateLock == 0 && m_pendingChanges != 0) {
         const std::uint32_t pending = std::exchange(m_pendingChanges, 0);
         emit statusChange(pending);
+    }
+}
+
+void TSynEdit::onTextChange(void *context, syn::Line first, syn::Line removed, syn::Line inserted)
+{
+    auto *self = static_cast<TSynEdit *>(context);
+    QWidget *view = self->viewport();
+    const syn::Line lineCount = self->m_editor->document().lineCount();
+    const bool gutterResized = synview::SynGutter::digits(lineCount) !=
+                               synview::SynGutter::digits(lineCount - inserted + removed);
+    const syn::Line row = first - (self->m_editor->topLine() - 1);
+    if (gutterResized || row <= 0) {
+        view->update();
+    } else if (row * self->m_lineHeight < view->height()) {
+        const int top = int(row) * self->m_lineHeight;
+        view->update(0, top, view->width(), view->height() - top);
     }
 }
 

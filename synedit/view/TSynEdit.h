@@ -29,7 +29,10 @@ class SynGutter;
 // only the lines and columns on screen.
 //
 // Events:
-//  - statusChange(changes): syn::StatusChange bits, once per command; while a paint lock is
+// Painting follows the document: every change of the text repaints the lines from the first
+// one it touched down (tokens below may depend on it), whatever the caret did.
+//  - statusChange(changes): syn::StatusChange bits, once per command (scText after any change
+//    of the text); while a paint lock is
 //    held (beginUpdate/endUpdate) they are collected and sent once when the last lock ends;
 //    also sent with scFocus when the keyboard focus comes or goes.
 //  - keyDown(event): sent for every key press before the key table sees it. A receiver that
@@ -62,7 +65,8 @@ public:
     int lineCount() const;
     QString lineText(int index) const; // 0-based
     // The whole text at once, '\n' between lines; takes over the string's storage.
-    void setText(std::string &&text);
+    // `emptyLine`: an empty text is one empty line, not no line (see syn::Document::setText).
+    void setText(std::string &&text, bool emptyLine = false);
 
     // Caret and selection, 1-based screen columns and lines.
     std::int64_t caretX() const;
@@ -128,6 +132,7 @@ protected:
 private:
     void onStatus(std::uint32_t changes);
     QRect textArea() const; // the viewport right of the gutter
+    static void onTextChange(void *context, syn::Line first, syn::Line removed, syn::Line inserted);
     void remeasure();
     void updateScrollBars();
     void clickAt(QMouseEvent *event, int count);

@@ -99,6 +99,23 @@ TEST(GuessEncoding, CharacterCutBySampleEndOfLongerFileIsValid)
     EXPECT_EQ(guessFile(std::string(1023, 'a') + "\xF8" + "more"), "ANSI");
 }
 
+// A lead byte near the sample's end is judged by the bytes of the file behind the sample.
+TEST(GuessEncoding, ACutCharacterMustBeCompletedByTheBytesBehindTheSample)
+{
+    const std::string a1023(1023, 'a');
+    // Windows-1252 "ä" as the sample's last byte, then text: the lead owes two continuations.
+    EXPECT_EQ(guessFile(a1023 + "\xE4rger"), "ANSI");
+    EXPECT_EQ(guessFile(std::string(1022, 'a') + "\xE4\x80rger"), "ANSI");
+    EXPECT_EQ(guessFile(a1023 + "\xC3" + "a"), "ANSI");
+    // Completed behind the sample, by one, two or three bytes.
+    EXPECT_EQ(guessFile(std::string(1021, 'a') + "\xF0\x9F\x98\x80"), "UTF-8");
+    EXPECT_EQ(guessFile(std::string(1022, 'a') + "\xF0\x9F\x98\x80z"), "UTF-8");
+    EXPECT_EQ(guessFile(a1023 + "\xF0\x9F\x98\x80"), "UTF-8");
+    // Cut by the file's true end behind the sample, like one cut inside it: invalid.
+    EXPECT_EQ(guessFile(a1023 + "\xF0\x9F\x98"), "ANSI");
+    EXPECT_EQ(guessFile(a1023 + "\xE2"), "ANSI");
+}
+
 TEST(GuessEncoding, KeepsAPositionInTheMiddle)
 {
     TempFolder folder;

@@ -56,6 +56,31 @@ TEST(DocumentTest, LinesOfText)
     }
 }
 
+// An empty text is no line (an empty file) unless it was set as one empty line (a file of one
+// line end); edits and their undo keep that, until the next text is set.
+TEST(DocumentTest, AnEmptyTextIsNoLineOrOneEmptyLine)
+{
+    Document doc;
+    EXPECT_EQ(doc.fileLineCount(), 0);
+    doc.setText("", true);
+    EXPECT_EQ(doc.lineCount(), 1);
+    EXPECT_EQ(doc.fileLineCount(), 1);
+    doc.insert(0, "x\ny");
+    EXPECT_EQ(doc.fileLineCount(), 2);
+    doc.erase(0, 3);
+    EXPECT_EQ(doc.fileLineCount(), 1);
+    doc.undo();
+    doc.undo();
+    EXPECT_EQ(doc.fileLineCount(), 1);
+    doc.setText("");
+    EXPECT_EQ(doc.fileLineCount(), 0);
+    doc.setText("ab", true);
+    doc.erase(0, 2);
+    EXPECT_EQ(doc.fileLineCount(), 0);
+    doc.setText("\n");
+    EXPECT_EQ(doc.fileLineCount(), 2);
+}
+
 TEST(DocumentTest, EditsMarkTouchedLinesAndSaveTurnsThemSaved)
 {
     Document doc;

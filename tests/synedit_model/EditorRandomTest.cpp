@@ -74,6 +74,10 @@ private:
     long m_checks = 0;
     bool m_anywhere = false; // the step may edit any line (replace-all)
     bool m_downward = false; // the step may edit lines below the selection (a column block)
+    // Blanks typed at the end of the caret's line widen the caret's limit while it stays there;
+    // they end at a column the caret reached since the text or the caret's line last changed
+    // (after undo and redo: at the caret).
+    std::int64_t m_heldBound = 0;
 
     long pick(long low, long high) { return std::uniform_int_distribution<long>(low, high)(m_rng); }
     bool chance(int percent) { return pick(0, 99) < percent; }
@@ -121,6 +125,7 @@ private:
         m_editor.setStatusCallback([this](std::uint32_t c) { m_changes |= c; });
         m_log.assign(1, "setText");
         m_seen = {initial};
+        m_heldBound = 0;
         bool saved = false;
         for (long i = 0; i < length && !::testing::Test::HasFailure(); ++i) {
             const std::string before = m_editor.document().text();
@@ -141,6 +146,9 @@ private:
                 last = -1;
             }
             const std::string after = m_editor.document().text();
+            if (after != before || m_editor.caretY() != caretBefore.y || undoOrRedo)
+                m_heldBound = 0;
+            m_heldBound = std::max(m_heldBound, m_editor.caretX());
             checkInvariants();
             if (m_editor.caretX() != caretBefore.x) {
                 EXPECT_NE(m_changes & scCaretX, 0u) << trace();
@@ -258,8 +266,8 @@ private:
             m_log.push_back("window");
             m_editor.setWindowSize(pick(0, 8), pick(0, 60));
         } else if (kind < 97) {
-            // Pasting a normal selection's own text over it changes nothing but blanks at the
-            // end of the lines it ends on (which an edit trims).
+            // Pasting a normal selection's own text over it changes nothing but, at most, blanks
+            // at the end of the lines it ends on.
             m_log.push_back("copy and paste back");
             bool column = false;
             const std::string copied = m_editor.copyText(&column);
@@ -282,7 +290,8 @@ private:
 
     // The text after typing `typed` in insert mode without a selection, when it ends in a
     // character that is not a blank: the typed bytes go in before the character under the
-    // caret, or behind the line after filling the gap with spaces.
+    // caret, or behind the line after filling the gap with spaces. No other byte changes: the
+    // blanks of the text stay, at the end of the line too.
     std::optional<std::string> typedText(const std::string &typed) const
     {
         if (typed.empty() || typed.back() == ' ' || typed.back() == '\t' || m_editor.selAvail() ||
@@ -298,9 +307,6 @@ private:
             replaced += std::string(static_cast<std::size_t>(column - width), ' ') + typed;
         else
             replaced.insert(static_cast<std::size_t>(insertByte(line, column)), typed);
-        // An edited line loses the blanks at its end.
-        while (!replaced.empty() && (replaced.back() == ' ' || replaced.back() == '\t'))
-            replaced.pop_back();
         std::string text = doc.text();
         text.replace(static_cast<std::size_t>(doc.lineStart(y)), line.size(), replaced);
         return text;
@@ -328,7 +334,12 @@ private:
             if (static_cast<std::int64_t>(lines[y].size()) * TabWidth >= 1023)
                 longest = std::max(longest, lineWidth(lines[y]));
         }
-        ASSERT_EQ(m_editor.maxLeftChar(), std::max<std::int64_t>(1024, longest + 1)) << trace();
+        // Held blanks may widen the limit up to where the caret went on their line.
+        const std::int64_t limit = std::max<std::int64_t>(1024, longest + 1);
+        if (m_editor.maxLeftChar() != limit) {
+            ASSERT_GT(m_editor.maxLeftChar(), limit) << trace();
+            ASSERT_LE(m_editor.maxLeftChar(), std::max(m_heldBound, m_editor.caretX())) << trace();
+        }
 
         auto checkPoint = [&](TextPoint p, const char *name) {
             ASSERT_GE(p.y, 1) << name << "\n" << trace();
@@ -391,7 +402,7 @@ private:
                                                                             << trace();
         for (std::size_t k = 0;
              k + 1 < suffix && last >= 0 && static_cast<Line>(a.size() - 1 - k) > last + 1; ++k) {
-            // A column block may end on a line where blanks were inserted and trimmed again.
+            // The caret's line may be marked with its text back as it was.
             const auto y = static_cast<Line>(b.size() - 1 - k);
             if (y != m_editor.caretY() - 1) {
                 ASSERT_EQ(doc.changeMark(y), marksBefore[a.size() - 1 - k])

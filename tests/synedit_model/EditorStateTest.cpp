@@ -240,6 +240,26 @@ TEST(EditorClipboard, CutCopyPaste)
     EXPECT_EQ(editor.document().text(), "abcd\nbefgh\nf");
 }
 
+// No text to paste (an empty clipboard, or one without text): nothing changes and the selection
+// stays, also with the editor's own store.
+TEST(EditorClipboard, PasteWithoutTextKeepsTextAndSelection)
+{
+    Editor editor;
+    load(editor, "a^bc|d");
+    editor.executeCommand(ecPaste); // the editor's store is still empty
+    EXPECT_EQ(render(editor), "a^bc|d");
+    editor.setClipboardHandlers([](const std::string &, bool) {},
+                                [](bool *asColumn) {
+                                    *asColumn = false;
+                                    return std::string();
+                                });
+    editor.executeCommand(ecPaste);
+    EXPECT_EQ(render(editor), "a^bc|d");
+    editor.paste("", true);
+    EXPECT_EQ(render(editor), "a^bc|d");
+    EXPECT_FALSE(editor.document().canUndo());
+}
+
 TEST(EditorUndo, GroupsAndRestoresCaretAndSelection)
 {
     Editor editor;
@@ -409,7 +429,10 @@ TEST(EditorView, StatusChangesAreReportedOncePerCommand)
     EXPECT_EQ(reports[0], scCaretY | scSelection);
     editor.typeText("x");
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[1], scCaretX | scCaretY | scSelection | scModified);
+    EXPECT_EQ(reports[1], scCaretX | scCaretY | scSelection | scModified | scText);
+    editor.executeCommand(Command::ecDeleteChar); // only the text changes
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[2], scText);
     editor.markTextAsSaved();
     EXPECT_EQ(reports.back(), scModified);
     editor.executeCommand(Command::ecToggleMode);

@@ -174,8 +174,8 @@ TEST(EditorEdits, DeletesAndLineBreaks)
         {"a^bc|d", {ecDeleteLastChar}, "a|d"},
         {"a^bc|d", {ecDeleteChar}, "a|d"},
         {"ab~~|\ncd^", {ecDeleteChar}, "ab|"}, // joined: the caret goes to the join
-        {"ab cd|", {ecDeleteLastWord}, "ab~|"},
-        {"ab cd  |", {ecDeleteLastWord}, "ab~|"},
+        {"ab cd|", {ecDeleteLastWord}, "ab |"},
+        {"ab cd  |", {ecDeleteLastWord}, "ab |"},
         {"ab c|d", {ecDeleteLastWord}, "ab |d"},
         {"ab\n|cd", {ecDeleteLastWord}, "ab|cd"},
         {"a.,|b", {ecDeleteLastWord}, "a|b"},
@@ -187,15 +187,15 @@ TEST(EditorEdits, DeletesAndLineBreaks)
         {"ab\ncd\ne|f", {ecDeleteLine}, "ab\n|cd"},
         {"a|b", {ecDeleteLine}, "|"},
         {"a|bc\nd", {ecDeleteEOL}, "a|\nd"},
-        {"ab |cd", {ecDeleteEOL}, "ab~|"}, // the blank left at the end is trimmed
+        {"ab |cd", {ecDeleteEOL}, "ab |"}, // a blank of the text stays, now at the end
         {"ab~~|\ncd", {ecDeleteEOL}, "ab~~|\ncd"},
         {"ab|cd", {ecInsertLine}, "ab|\ncd"},
         {"ab|cd", {ecLineBreak}, "ab\n|cd"},
         {"  ab|cd", {ecLineBreak}, "  ab\n  |cd"},   // auto-indent with spaces
         {"\tab|", {ecLineBreak}, "\tab\n~~~~~~~~|"}, // a tab's width, as empty space
         {"  ab|", {ecLineBreak, ecLineBreak}, "  ab\n\n~~|"},
-        {" | ab", {ecLineBreak}, "\n | ab"},
-        {"ab |cd", {ecLineBreak}, "ab\n|cd"}, // the blank before the break is trimmed
+        {" | ab", {ecLineBreak}, " \n | ab"}, // the blank before the break stays
+        {"ab |cd", {ecLineBreak}, "ab \n|cd"}, // the blank before the break stays
         {"a^bc|d", {ecLineBreak}, "a\n|d"},
     });
 }
@@ -294,7 +294,9 @@ TEST(EditorEdits, TypingInsertsOverwritesAndTrims)
         {"ab|", {" ", " ", "c"}, "ab  c|"},
         {"ab|\ncd", {"  "}, "ab~~|\ncd"},
         {"a|b", {" "}, "a |b"},
-        {"a^bc|d", {"x"}, "ax|d"}, // typing replaces the selection
+        {"a^bc|d", {"x"}, "ax|d"},           // typing replaces the selection
+        {"a^bc|def", {"x"}, "ax|def", true}, // and nothing more in overwrite mode
+        {"a|bc^def", {"xyz"}, "axyz|def", true},
         {"a|bc", {"xy"}, "axy|", true},
         {"a|bc", {"wxyz"}, "awxyz|", true},
         {"a|\xC3\xA4"
@@ -328,17 +330,109 @@ TEST(EditorEdits, BlanksTypedAtTheEndNeverReachTheText)
     editor.typeText("x y ");
     EXPECT_EQ(editor.document().text(), "abx y\ncd");
     EXPECT_EQ(editor.caretX(), 7);
-    // A line that comes with blanks at its end keeps them until it is edited.
-    load(editor, "ab  \ncd|");
-    EXPECT_EQ(editor.document().lineText(0), "ab  ");
-    editor.executeCommand(ecUp);
-    EXPECT_EQ(editor.document().lineText(0), "ab  ");
+    // Typed behind a word, blanks at the end are held as well.
+    load(editor, "ab|\ncd");
+    editor.typeText("x\t ");
+    EXPECT_EQ(render(editor), "abx~~~~~~|\ncd");
+    editor.executeCommand(ecDown);
+    EXPECT_EQ(editor.document().text(), "abx\ncd");
     // Opening a text forgets the blanks held on the caret's line.
     load(editor, "|");
     editor.typeText("    ");
     editor.setText("");
     edtest::run(editor, {ecRight, ecRight, ecLineBreak});
     EXPECT_EQ(render(editor), "\n|");
+}
+
+// Blanks loaded with the text, or already in it, are text: edits keep them on the edited line
+// and on every line that moves.
+TEST(EditorEdits, BlanksOfTheTextStayOnEditedAndMovedLines)
+{
+    Editor editor;
+    load(editor, "|abc   \nx");
+    editor.typeText("Q");
+    editor.executeCommand(ecDown);
+    EXPECT_EQ(editor.document().text(), "Qabc   \nx");
+    load(editor, "abc  |  \nx");
+    editor.typeText("Q");
+    editor.executeCommand(ecDown);
+    EXPECT_EQ(editor.document().text(), "abc  Q  \nx");
+    runCases({
+        {"a|b\ncd  \ne ", {ecDeleteLine}, "|cd  \ne "},
+        {"a|b\ncd  ", {ecDeleteLine}, "|cd  "},
+        {"ab|\ncd  ", {ecDeleteChar}, "ab|cd  "},
+        {"ab  \n|cd", {ecDeleteLastChar}, "ab  |cd"},
+        {"ab  \n|cd", {ecDeleteLastWord}, "ab  |cd"},
+        {"ab |cd  ", {ecDeleteWord}, "ab |  "},
+        {"x \na|b  ", {ecBlockIndent}, "x \n  a|b  "},
+        {"|ab  \ncd ", {ecTab}, "        |ab  \ncd "},
+    });
+}
+
+// The caret's limit never swallows a typed character: blanks typed there are held and widen
+// the limit, as the text they come before does.
+TEST(EditorEdits, TypingAtTheCaretLimitKeepsEveryCharacter)
+{
+    const std::string wide(1030, 'w');
+    Editor editor;
+    editor.setText(wide);
+    editor.setCaretXY({1031, 1});
+    for (const char *typed : {" ", "y", " ", "z"})
+        editor.typeText(typed);
+    EXPECT_EQ(editor.document().text(), wide + " y z");
+    EXPECT_EQ(editor.caretX(), 1035);
+    editor.setText(wide);
+    editor.setCaretXY({1031, 1});
+    editor.typeText(" y z");
+    EXPECT_EQ(editor.document().text(), wide + " y z");
+
+    // Blanks and a Tab typed at column 1024 of a short line.
+    editor.setText("ab");
+    editor.setCaretXY({1024, 1});
+    editor.typeText("  ");
+    EXPECT_EQ(editor.caretX(), 1026);
+    EXPECT_EQ(editor.maxLeftChar(), 1026);
+    editor.executeCommand(ecTab);
+    EXPECT_EQ(editor.caretX(), 1033);
+    editor.typeText("c");
+    EXPECT_EQ(editor.document().text(), "ab" + std::string(1030, ' ') + "c");
+    // Leaving the line drops the held blanks, and the limit with them.
+    editor.setText("ab\ncd");
+    editor.setCaretXY({1024, 1});
+    editor.typeText("   ");
+    editor.executeCommand(ecDown);
+    EXPECT_EQ(editor.document().text(), "ab\ncd");
+    EXPECT_EQ(editor.maxLeftChar(), 1024);
+    EXPECT_EQ(editor.caretX(), 1024);
+}
+
+// Tab into the empty space behind a line changes no text, yet it is an undo step of its own
+// that gives the caret back; it marks no line as changed.
+TEST(EditorEdits, SmartTabAtTheEndIsAnUndoStepOfItsOwn)
+{
+    Editor editor;
+    load(editor, "ab|");
+    editor.markTextAsSaved();
+    editor.executeCommand(ecTab);
+    EXPECT_EQ(render(editor), "ab~~~~~~|");
+    EXPECT_EQ(editor.document().changeMark(0), ChangeMark::None);
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "ab|");
+    EXPECT_FALSE(editor.document().canUndo());
+    editor.executeCommand(ecRedo);
+    EXPECT_EQ(render(editor), "ab~~~~~~|");
+
+    load(editor, "ab|");
+    editor.typeText("c");
+    edtest::run(editor, {ecTab, ecTab});
+    EXPECT_EQ(render(editor), "abc~~~~~~~~~~~~~|");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "abc~~~~~|");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "abc|");
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "ab|");
+    EXPECT_EQ(editor.document().changeMark(0), ChangeMark::None);
 }
 
 TEST(EditorEdits, InsertModeToggles)
