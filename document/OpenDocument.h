@@ -3,8 +3,10 @@
 
 #include "TextLoader.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace document {
 
@@ -16,10 +18,18 @@ struct OpenResult
     // The whole message box text when the open failed: "Datei nicht gefunden: " + path,
     // "Fehler beim Öffnen der Datei: " + reason or "Unerwarteter Fehler: " + reason.
     std::string message;
+    // After a successful open: the whole text of a notice to show when an earlier save of this
+    // file was killed while rewriting it in place and left the backup of its old bytes; empty
+    // otherwise.
+    std::string notice;
 };
 
 // True only for an existing regular file (a folder gives false).
 bool fileExists(const std::string &path);
+
+// The notice for backups that killed saves of `path` left behind; empty for none.
+std::string interruptedSaveNotice(const std::string &path,
+                                  const std::vector<std::filesystem::path> &backups);
 
 // Loads the file at `path` (UTF-8, as the user gave it) completely; never throws.
 OpenResult openDocument(const std::string &path);
