@@ -23,32 +23,29 @@ constexpr std::string_view namePrefix = ".lumevara-";
 constexpr std::size_t keyDigits = 16;
 constexpr std::size_t randomDigits = 8;
 
-std::string_view suffixOf(SideFileKind kind)
-{
-    return kind == SideFileKind::Temporary ? ".tmp" : ".bak";
-}
+constexpr std::string_view writingSuffix = ".tmp";
+constexpr std::string_view backupSuffix = ".bak";
 
 bool isHex(std::string_view text)
 {
     return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-// True for exactly the names SideFile gives for this key and kind.
-bool isSideFileName(std::string_view name, const std::string &key, SideFileKind kind)
+// True for exactly the names SideFile gives for this key, ending in `suffix`.
+bool isSideFileName(std::string_view name, const std::string &key, std::string_view suffix)
 {
     const std::string start = std::string(namePrefix) + key + "-";
-    const std::string_view suffix = suffixOf(kind);
     if (name.size() != start.size() + randomDigits + suffix.size() || !name.starts_with(start) ||
         !name.ends_with(suffix))
         return false;
     return isHex(name.substr(start.size(), randomDigits));
 }
 
-// Calls `use` with an open, locked descriptor for each side file of this key and kind in
-// `folder` that is a regular file of this user with one name and no save holding it.
+// Calls `use`, holding a lock of `lockMode`, for each side file of this key whose name ends in
+// `suffix` in `folder` that is a regular file of this user with one name and no save holding it.
 template <typename Use>
-void forEachUnlockedSideFile(const fs::path &folder, const std::string &key, SideFileKind kind,
-                             int lockMode, Use use)
+void forEachUnlockedSideFile(const fs::path &folder, const std::string &key,
+                             std::string_view suffix, int lockMode, Use use)
 {
     io::FileDescriptor dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dirFd.valid())
@@ -58,7 +55,7 @@ void forEachUnlockedSideFile(const fs::path &folder, const std::string &key, Sid
         return;
     std::vector<std::string> names;
     while (const dirent *entry = ::readdir(dir)) {
-        if (isSideFileName(entry->d_name, key, kind))
+        if (isSideFileName(entry->d_name, key, suffix))
             names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
@@ -122,7 +119,7 @@ SideFile::SideFile(const fs::path &folder, const std::string &key, SideFileKind 
         char digits[randomDigits + 1];
         std::snprintf(digits, sizeof digits, "%08x", unsigned(random()));
         m_path =
-            folder / (std::string(namePrefix) + key + "-" + digits + std::string(suffixOf(kind)));
+            folder / (std::string(namePrefix) + key + "-" + digits + std::string(writingSuffix));
         m_file.reset(
             ::open(m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (m_file.valid() || errno != EEXIST)
@@ -146,10 +143,23 @@ SideFile::~SideFile()
         ::unlink(m_path.c_str());
 }
 
+bool SideFile::markAsBackup()
+{
+    fs::path backup = m_path;
+    backup.replace_extension(backupSuffix);
+    // Never over another file; plain rename where the file system has no such flag (the random
+    // part of the name makes a clash unlikely there).
+    if (::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) != 0 &&
+        (errno != EINVAL || ::rename(m_path.c_str(), backup.c_str()) != 0))
+        return false;
+    m_path = backup;
+    return true;
+}
+
 void removeStaleTemporaryFiles(const fs::path &folder, const std::string &key)
 {
     forEachUnlockedSideFile(
-        folder, key, SideFileKind::Temporary, LOCK_EX,
+        folder, key, writingSuffix, LOCK_EX,
         [](int dirFd, const std::string &name) { ::unlinkat(dirFd, name.c_str(), 0); });
 }
 
@@ -186,7 +196,7 @@ std::vector<fs::path> interruptedSaveBackups(const fs::path &document)
     std::vector<fs::path> found;
     for (const fs::path &folder : folders) {
         forEachUnlockedSideFile(
-            folder, key, SideFileKind::Backup, LOCK_SH,
+            folder, key, backupSuffix, LOCK_SH,
             [&](int, const std::string &name) { found.push_back(folder / name); });
     }
     return found;

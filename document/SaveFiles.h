@@ -1,10 +1,10 @@
 // The files a save makes beside the document: a temporary file that becomes the new document,
 // and a backup copy of the old bytes while the document is rewritten in place.
 //
-// Their names are short whatever the document's name: ".lumevara-<key>-<8 hex digits>.tmp" or
-// ".bak", where the key (16 hex digits) stands for the document's full path. A save holds an
-// exclusive lock (flock) on its files while it runs, so an unlocked one was left by a save that
-// never finished.
+// Their names are short whatever the document's name: ".lumevara-<key>-<8 hex digits>.tmp",
+// where the key (16 hex digits) stands for the document's full path; a backup is renamed to end
+// in ".bak" once it holds all the old bytes, synced. A save holds an exclusive lock (flock) on
+// its files while it runs, so an unlocked one was left by a save that never finished.
 #pragma once
 
 #include "PosixIo.h"
@@ -45,6 +45,8 @@ public:
     bool close() { return m_file.close(); }
     // The name stays when the object goes: renamed into place, or a backup that must stay.
     void keep() { m_keep = true; }
+    // Gives a complete backup its ".bak" name; false with errno set on failure.
+    bool markAsBackup();
 
 private:
     std::filesystem::path m_path;
@@ -54,8 +56,8 @@ private:
     bool m_keep = false;
 };
 
-// Removes the temporary files of earlier saves of the document with this key that were killed
-// part way: only unlocked regular files of this user with a single name. Best effort.
+// Removes the ".tmp" files of earlier saves of the document with this key that were killed part
+// way: only unlocked regular files of this user with a single name. Best effort.
 void removeStaleTemporaryFiles(const std::filesystem::path &folder, const std::string &key);
 
 // The folder for backups that cannot be written beside their document:

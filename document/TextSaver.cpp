@@ -260,7 +260,7 @@ std::unique_ptr<SideFile> writeBackup(const fs::path &shownPath, const fs::path 
                    io::errorText(besideError) + ").");
     }
     oldSize = copyAll(file, backup->fd());
-    if (oldSize < 0 || ::fsync(backup->fd()) != 0)
+    if (oldSize < 0 || ::fsync(backup->fd()) != 0 || !backup->markAsBackup())
         writeFailed(shownPath, true, errno);
     syncFolder(folderOf(backup->path()));
     return backup;

@@ -439,8 +439,9 @@ TEST(InterruptedSave, OpenReportsTheKeptBackups)
     const fs::path beside = folder.write(own + "00000001.bak", oldBytes);
     const fs::path kept = state / "lumevara" / (own + "00000002.bak");
     std::ofstream(kept, std::ios::binary) << oldBytes;
-    const document::SideFile running(folder.path(), document::sideFileKey(file),
-                                     document::SideFileKind::Backup);
+    document::SideFile running(folder.path(), document::sideFileKey(file),
+                               document::SideFileKind::Backup);
+    ASSERT_TRUE(running.markAsBackup());
     if (geteuid() == 0) {
         ASSERT_EQ(::chown(folder.write(own + "00000003.bak", "fremd").c_str(), 65534, 65534), 0);
     }
