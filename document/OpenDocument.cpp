@@ -6,6 +6,7 @@
 #include "SaveFiles.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace document {
 
@@ -17,8 +18,7 @@ std::filesystem::path fromUtf8(const std::string &path)
         std::u8string_view(reinterpret_cast<const char8_t *>(path.data()), path.size()));
 }
 
-} // namespace
-
+// The notice for backups that killed saves of `path` left behind; empty for none.
 std::string interruptedSaveNotice(const std::string &path,
                                   const std::vector<std::filesystem::path> &backups)
 {
@@ -32,6 +32,8 @@ std::string interruptedSaveNotice(const std::string &path,
         notice += "\n" + backup.string();
     return notice + "\n\nLöschen Sie die Sicherung, sobald Sie sie nicht mehr brauchen.";
 }
+
+} // namespace
 
 bool fileExists(const std::string &path)
 {

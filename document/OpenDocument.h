@@ -3,10 +3,8 @@
 
 #include "TextLoader.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace document {
 
@@ -26,10 +24,6 @@ struct OpenResult
 
 // True only for an existing regular file (a folder gives false).
 bool fileExists(const std::string &path);
-
-// The notice for backups that killed saves of `path` left behind; empty for none.
-std::string interruptedSaveNotice(const std::string &path,
-                                  const std::vector<std::filesystem::path> &backups);
 
 // Loads the file at `path` (UTF-8, as the user gave it) completely; never throws.
 OpenResult openDocument(const std::string &path);

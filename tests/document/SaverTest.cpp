@@ -8,6 +8,7 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sys/mount.h>
@@ -434,6 +435,8 @@ TEST(InterruptedSave, OpenReportsTheKeptBackups)
     const fs::path state = folder.path() / "zustand";
     fs::create_directories(state / "lumevara");
     setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const std::unique_ptr<void, void (*)(void *)> unsetState(
+        &folder, [](void *) { unsetenv("XDG_STATE_HOME"); });
     const fs::path file = folder.write("a.txt", "halb neu, halb alt\r\n");
     const std::string own = ".lumevara-" + document::sideFileKey(file) + "-";
     const fs::path beside = folder.write(own + "00000001.bak", oldBytes);
@@ -460,7 +463,6 @@ TEST(InterruptedSave, OpenReportsTheKeptBackups)
     fs::remove(beside);
     fs::remove(kept);
     EXPECT_EQ(document::openDocument(file.string()).notice, "");
-    unsetenv("XDG_STATE_HOME");
 }
 
 } // namespace
