@@ -101,12 +101,13 @@ std::string convertCodePageToUtf8(std::string text, int codePage)
     using Converter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
     Converter source(ucnv_open(converterName.c_str(), &error), &ucnv_close);
     if (U_FAILURE(error))
-        throw CodePageError("No converter for code page " + std::to_string(codePage) + ": " +
-                            u_errorName(error));
+        throw CodePageError("Für die Codepage " + std::to_string(codePage) +
+                            " fehlt ein Umwandler (" + u_errorName(error) + ").");
     error = U_ZERO_ERROR;
     Converter target(ucnv_open("UTF-8", &error), &ucnv_close);
     if (U_FAILURE(error))
-        throw CodePageError(std::string("No UTF-8 converter: ") + u_errorName(error));
+        throw CodePageError(std::string("Der Umwandler nach UTF-8 fehlt (") + u_errorName(error) +
+                            ").");
 
     // A byte of a single-byte code page becomes at most three UTF-8 bytes, a double-byte
     // character at most three as well; the loop still grows the output if ICU asks for more.
@@ -132,7 +133,8 @@ std::string convertCodePageToUtf8(std::string text, int codePage)
         output = result.data() + written;
     }
     if (U_FAILURE(error))
-        throw CodePageError(std::string("Code page conversion failed: ") + u_errorName(error));
+        throw CodePageError(std::string("Der Text ließ sich nicht nach UTF-8 umwandeln (") +
+                            u_errorName(error) + ").");
     result.resize(std::size_t(output - result.data()));
     return result;
 }

@@ -3,8 +3,10 @@
 
 #include "CodePage.h"
 #include "Messages.h"
+#include "SaveFiles.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace document {
 
@@ -14,6 +16,21 @@ std::filesystem::path fromUtf8(const std::string &path)
 {
     return std::filesystem::path(
         std::u8string_view(reinterpret_cast<const char8_t *>(path.data()), path.size()));
+}
+
+// The notice for backups that killed saves of `path` left behind; empty for none.
+std::string interruptedSaveNotice(const std::string &path,
+                                  const std::vector<std::filesystem::path> &backups)
+{
+    if (backups.empty())
+        return {};
+    std::string notice = "Ein früheres Speichern der Datei „" + path +
+                         "“ wurde abgebrochen, bevor es fertig war. Die Datei kann deshalb "
+                         "teils neuen und teils alten Text enthalten.\n\nIhr Inhalt vor diesem "
+                         "Speichern ist gesichert in:";
+    for (const std::filesystem::path &backup : backups)
+        notice += "\n" + backup.string();
+    return notice + "\n\nLöschen Sie die Sicherung, sobald Sie sie nicht mehr brauchen.";
 }
 
 } // namespace
@@ -38,9 +55,13 @@ OpenResult openDocument(const std::string &path)
         result.document = std::move(loaded);
     } catch (const FileOpenError &error) {
         result.message = std::string(openErrorPrefix) + error.what();
+    } catch (const std::bad_alloc &error) {
+        result.message = std::string(unexpectedErrorPrefix) + unexpectedFailureText(error);
     } catch (const std::exception &error) {
         result.message = std::string(unexpectedErrorPrefix) + error.what();
     }
+    if (result.document)
+        result.notice = interruptedSaveNotice(path, interruptedSaveBackups(fromUtf8(path)));
     return result;
 }
 

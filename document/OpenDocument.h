@@ -16,6 +16,10 @@ struct OpenResult
     // The whole message box text when the open failed: "Datei nicht gefunden: " + path,
     // "Fehler beim Öffnen der Datei: " + reason or "Unerwarteter Fehler: " + reason.
     std::string message;
+    // After a successful open: the whole text of a notice to show when an earlier save of this
+    // file was killed while rewriting it in place and left the backup of its old bytes; empty
+    // otherwise.
+    std::string notice;
 };
 
 // True only for an existing regular file (a folder gives false).

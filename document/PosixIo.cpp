@@ -22,6 +22,14 @@ bool FileDescriptor::close()
     return fd < 0 || ::close(fd) == 0;
 }
 
+void FileDescriptor::reset(int fd)
+{
+    const int error = errno;
+    close();
+    m_fd = fd;
+    errno = error;
+}
+
 std::string errorText(int error)
 {
     return std::strerror(error);

@@ -18,6 +18,8 @@ public:
     bool valid() const { return m_fd >= 0; }
     // Closes now and reports the result; errno is set on failure.
     bool close();
+    // Takes `fd` in place of the current descriptor, which is closed (errno kept).
+    void reset(int fd);
 
 private:
     int m_fd;

@@ -59,13 +59,14 @@ void appendUtf8(std::string &out, char32_t c)
 
 [[noreturn]] void throwOpenError(const std::filesystem::path &path, int error)
 {
-    throw FileOpenError("Unable to open file \"" + path.string() + "\": " + io::errorText(error));
+    throw FileOpenError("Die Datei „" + path.string() + "“ kann nicht geöffnet werden (" +
+                        io::errorText(error) + ").");
 }
 
 [[noreturn]] void throwReadError(const std::filesystem::path &path, int error)
 {
-    throw std::runtime_error("Unable to read file \"" + path.string() +
-                             "\": " + io::errorText(error));
+    throw std::runtime_error("Die Datei „" + path.string() + "“ kann nicht gelesen werden (" +
+                             io::errorText(error) + ").");
 }
 
 // Reads from `fd` to the end into `text` from `offset` on; `text` already holds `offset` bytes

@@ -8,8 +8,8 @@
 
 namespace document {
 
-// The file could not be opened or read. what() reads like
-// Unable to open file "<path>": <reason of the operating system>.
+// The file could not be opened. what() reads like
+// Die Datei „<path>“ kann nicht geöffnet werden (<reason of the operating system>).
 struct FileOpenError : std::runtime_error
 {
     using std::runtime_error::runtime_error;

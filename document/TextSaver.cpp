@@ -1,12 +1,15 @@
-// Crash-safe save: temporary file plus rename, or a guarded in-place rewrite for hard links.
+// Crash-safe save: temporary file plus rename, or a guarded in-place rewrite where a rename
+// would change what the file is or cannot replace it.
 //
 // Written on POSIX calls rather than QSaveFile: every step (each write's count, fsync, close,
 // rename, the folder's fsync) has to be checked and reported with its errno text, and QSaveFile
 // can neither keep hard links, owner and group nor write through a symbolic link on its own.
 #include "TextSaver.h"
 
+#include "ExtendedAttributes.h"
 #include "Messages.h"
 #include "PosixIo.h"
+#include "SaveFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +17,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -29,11 +31,48 @@ namespace fs = std::filesystem;
 // every save) cost little too.
 constexpr std::size_t bufferSize = 1u << 20;
 
-[[noreturn]] void fail(SaveError::Kind kind, const fs::path &path, int error)
+fs::path folderOf(const fs::path &file)
 {
-    const char *what = kind == SaveError::Kind::Create ? "create" : "write";
-    throw SaveError(kind, "Unable to " + std::string(what) + " file \"" + path.string() +
-                              "\": " + io::errorText(error));
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+std::string quoted(const fs::path &path)
+{
+    return "„" + path.string() + "“";
+}
+
+// A save that could not start, or gave up before touching the target.
+[[noreturn]] void refuse(const std::string &sentence)
+{
+    throw SaveError(SaveError::Kind::Create, sentence);
+}
+
+[[noreturn]] void cannotWrite(const fs::path &path, int error)
+{
+    refuse("Die Datei " + quoted(path) + " kann nicht geschrieben werden (" + io::errorText(error) +
+           ").");
+}
+
+// A save that failed part way; the target keeps its old bytes (or still does not exist).
+[[noreturn]] void writeFailed(const fs::path &path, bool existed, int error)
+{
+    throw SaveError(SaveError::Kind::Write,
+                    "Das Schreiben der Datei " + quoted(path) + " ist fehlgeschlagen (" +
+                        io::errorText(error) + "); die Datei " +
+                        (existed ? "ist unverändert." : "wurde nicht angelegt."));
+}
+
+// True when the kernel's protected-symlinks rule would follow the link: outside a sticky
+// folder that everyone may write to, or when the link belongs to this user or to the folder's
+// owner. Elsewhere another user may have planted it to make this save overwrite their choice
+// of file.
+bool mayFollow(const fs::path &link, const struct stat &linkStatus)
+{
+    struct stat folder = {};
+    if (::stat(folderOf(link).c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == folder.st_uid;
 }
 
 // Follows symbolic links to the file they finally name (which need not exist yet).
@@ -44,45 +83,18 @@ fs::path resolveLinks(const fs::path &path)
         struct stat status = {};
         if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
             return current;
+        if (!mayFollow(current, status))
+            refuse(quoted(current) +
+                   " ist eine symbolische Verknüpfung eines anderen Benutzers in einem "
+                   "Ordner, in den alle schreiben dürfen. Ihr wird nicht gefolgt, damit "
+                   "keine untergeschobene Verknüpfung eine fremde Datei überschreibt.");
         std::error_code error;
         const fs::path target = fs::read_symlink(current, error);
         if (error)
             return current;
         current = target.is_absolute() ? target : current.parent_path() / target;
     }
-    fail(SaveError::Kind::Create, path, ELOOP);
-}
-
-// Removes a file beside the target when the save leaves early, also through an exception.
-struct RemoveUnlessKept
-{
-    fs::path path;
-    bool keep = false;
-    ~RemoveUnlessKept()
-    {
-        if (!keep && !path.empty())
-            ::unlink(path.c_str());
-    }
-};
-
-fs::path folderOf(const fs::path &file)
-{
-    return file.has_parent_path() ? file.parent_path() : fs::path(".");
-}
-
-// A new, empty file beside `target`; permissions 0666 less the umask, as for any new file.
-int createSibling(const fs::path &target, fs::path &created)
-{
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        created = folderOf(target) /
-                  ("." + target.filename().string() + ".lumevara-" + std::to_string(random()));
-        const int fd = ::open(created.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    cannotWrite(path, ELOOP);
 }
 
 // Copies `size` bytes to `out` with every '\n' widened to CR LF; returns the bytes written
@@ -117,16 +129,24 @@ std::size_t expandLineEnds(const char *in, std::size_t size, char *out)
     return std::size_t(out - start);
 }
 
-// Streams the text with every '\n' widened to CR LF, plus CR LF after the last line; an empty
-// text is no line unless `emptyLine`.
-bool writeText(int fd, std::string_view first, std::string_view second, bool emptyLine)
+// The text to write: lines joined by '\n' in up to two consecutive pieces. An empty text is no
+// line, or one empty line when `emptyLine` is set.
+struct Text
+{
+    std::string_view first;
+    std::string_view second;
+    bool emptyLine = false;
+};
+
+// Streams the text with every '\n' widened to CR LF, plus CR LF after the last line.
+bool writeText(int fd, const Text &text)
 {
     // Input is taken in chunks of half the buffer, so the widened chunk always fits. The buffer
     // is not cleared first: every byte written out was filled by expandLineEnds.
     const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     const std::size_t chunk = bufferSize / 2 - 1;
     std::size_t used = 0;
-    for (std::string_view piece : {first, second}) {
+    for (std::string_view piece : {text.first, text.second}) {
         while (!piece.empty()) {
             const std::size_t take = std::min(piece.size(), chunk);
             if (used + 2 * take > bufferSize) {
@@ -138,7 +158,7 @@ bool writeText(int fd, std::string_view first, std::string_view second, bool emp
             piece.remove_prefix(take);
         }
     }
-    if (!first.empty() || !second.empty() || emptyLine) {
+    if (!text.first.empty() || !text.second.empty() || text.emptyLine) {
         if (used + 2 > bufferSize) {
             if (!io::writeFully(fd, buffer.get(), used))
                 return false;
@@ -184,78 +204,110 @@ enum class Outcome
     NeedsInPlace
 };
 
-Outcome replaceByRename(const fs::path &shownPath, const fs::path &target, const struct stat *old,
-                        std::string_view first, std::string_view second, bool emptyLine)
+// Rename errors that say the target cannot be replaced by another file (a mount point, another
+// file system, another user's file in a sticky folder) while it may still be writable.
+bool renameRefused(int error)
 {
-    RemoveUnlessKept tempFile;
-    io::FileDescriptor temp(createSibling(target, tempFile.path));
+    return error == EBUSY || error == EXDEV || error == EPERM || error == EACCES;
+}
+
+// Writes the text to a new file beside the target and renames it over the target. Returns
+// NeedsInPlace when the target exists and the new file cannot take its place as the same file
+// (no new file may be made in its folder, owner or attributes cannot be given to it, or the
+// rename is refused).
+Outcome replaceByRename(const fs::path &shownPath, const fs::path &target, const std::string &key,
+                        const struct stat *old, const Text &text)
+{
+    SideFile temp(folderOf(target), key, SideFileKind::Temporary);
     if (!temp.valid()) {
-        const int error = errno;
-        tempFile.path.clear();
-        fail(SaveError::Kind::Create, shownPath, error);
-    }
-    auto abandon = [&](int error) {
-        temp.close();
-        fail(SaveError::Kind::Write, shownPath, error);
-    };
-    if (old != nullptr) {
-        if (::fchmod(temp.get(), old->st_mode & 07777) != 0)
-            abandon(errno);
-        struct stat fresh = {};
-        if (::fstat(temp.get(), &fresh) != 0)
-            abandon(errno);
-        if ((fresh.st_uid != old->st_uid || fresh.st_gid != old->st_gid) &&
-            ::fchown(temp.get(), old->st_uid, old->st_gid) != 0)
+        if (old != nullptr)
             return Outcome::NeedsInPlace;
-        // chown may clear set-user-ID bits; put the mode back once more.
-        if (::fchmod(temp.get(), old->st_mode & 07777) != 0)
-            abandon(errno);
+        cannotWrite(shownPath, temp.error());
     }
-    if (!writeText(temp.get(), first, second, emptyLine) || ::fsync(temp.get()) != 0 ||
-        !temp.close())
-        abandon(errno);
-    if (::rename(tempFile.path.c_str(), target.c_str()) != 0)
-        abandon(errno);
-    tempFile.keep = true; // it is the target now
+    if (old != nullptr) {
+        // The old permission bits first, so the text is never readable by more people.
+        if (::fchmod(temp.fd(), old->st_mode & 07777) != 0)
+            writeFailed(shownPath, true, errno);
+        struct stat fresh = {};
+        if (::fstat(temp.fd(), &fresh) != 0)
+            writeFailed(shownPath, true, errno);
+        if ((fresh.st_uid != old->st_uid || fresh.st_gid != old->st_gid) &&
+            ::fchown(temp.fd(), old->st_uid, old->st_gid) != 0)
+            return Outcome::NeedsInPlace;
+        if (!copyExtendedAttributes(target, temp.fd()))
+            return Outcome::NeedsInPlace;
+        // chown may clear set-user-ID bits, and an ACL sets the group bits; the mode once more.
+        if (::fchmod(temp.fd(), old->st_mode & 07777) != 0)
+            writeFailed(shownPath, true, errno);
+    }
+    if (!writeText(temp.fd(), text) || ::fsync(temp.fd()) != 0 || !temp.close())
+        writeFailed(shownPath, old != nullptr, errno);
+    if (::rename(temp.path().c_str(), target.c_str()) != 0) {
+        if (old != nullptr && renameRefused(errno))
+            return Outcome::NeedsInPlace;
+        writeFailed(shownPath, old != nullptr, errno);
+    }
+    temp.keep(); // it is the target now
     syncFolder(folderOf(target));
     return Outcome::Done;
 }
 
-void rewriteInPlace(const fs::path &shownPath, const fs::path &target, std::string_view first,
-                    std::string_view second, bool emptyLine)
+// A synced copy of the target's old bytes, beside it or else in the state folder.
+std::unique_ptr<SideFile> writeBackup(const fs::path &shownPath, const fs::path &target,
+                                      const std::string &key, int file, off_t &oldSize)
 {
-    io::FileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC));
-    if (!file.valid())
-        fail(SaveError::Kind::Create, shownPath, errno);
-    RemoveUnlessKept backupFile;
-    io::FileDescriptor backup(createSibling(target, backupFile.path));
-    if (!backup.valid()) {
-        const int error = errno;
-        backupFile.path.clear();
-        fail(SaveError::Kind::Create, shownPath, error);
+    auto backup = std::make_unique<SideFile>(folderOf(target), key, SideFileKind::Backup);
+    if (!backup->valid()) {
+        const int besideError = backup->error();
+        const fs::path state = stateFolder(true);
+        if (!state.empty())
+            backup = std::make_unique<SideFile>(state, key, SideFileKind::Backup);
+        if (state.empty() || !backup->valid())
+            refuse("Die Datei " + quoted(shownPath) +
+                   " kann nicht sicher überschrieben werden: Weder in ihrem Ordner noch in " +
+                   quoted(stateFolder(false)) + " lässt sich eine Sicherungskopie anlegen (" +
+                   io::errorText(besideError) + ").");
     }
-    ::fchmod(backup.get(), S_IRUSR | S_IWUSR); // the old text may be private
-    const off_t oldSize = copyAll(file.get(), backup.get());
-    if (oldSize < 0 || ::fsync(backup.get()) != 0)
-        fail(SaveError::Kind::Write, shownPath, errno);
-    const bool written =
-        ::lseek(file.get(), 0, SEEK_SET) == 0 && writeText(file.get(), first, second, emptyLine);
+    oldSize = copyAll(file, backup->fd());
+    if (oldSize < 0 || ::fsync(backup->fd()) != 0 || !backup->markAsBackup())
+        writeFailed(shownPath, true, errno);
+    syncFolder(folderOf(backup->path()));
+    return backup;
+}
+
+// Rewrites the target through its own inode, after a synced backup copy of its old bytes has
+// been made; a failed write puts the old bytes back from that copy. The backup goes only once
+// the new text is synced, so a save killed part way leaves it for the next open to report.
+void rewriteInPlace(const fs::path &shownPath, const fs::path &target, const std::string &key,
+                    const Text &text)
+{
+    io::FileDescriptor file(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid())
+        cannotWrite(shownPath, errno);
+    off_t oldSize = 0;
+    const std::unique_ptr<SideFile> backup =
+        writeBackup(shownPath, target, key, file.get(), oldSize);
+    const bool written = ::lseek(file.get(), 0, SEEK_SET) == 0 && writeText(file.get(), text);
     off_t newSize = written ? ::lseek(file.get(), 0, SEEK_CUR) : -1;
     if (written && newSize >= 0 && ::ftruncate(file.get(), newSize) == 0 &&
         ::fsync(file.get()) == 0 && file.close())
         return;
     const int error = errno;
     // Put the old bytes back; keep the copy if even that fails, and say where it is.
-    io::FileDescriptor reopened(file.valid() ? -1 : ::open(target.c_str(), O_RDWR | O_CLOEXEC));
+    io::FileDescriptor reopened(
+        file.valid() ? -1 : ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     const int fd = file.valid() ? file.get() : reopened.get();
-    const bool restored = fd >= 0 && copyAll(backup.get(), fd) == oldSize &&
+    const bool restored = fd >= 0 && copyAll(backup->fd(), fd) == oldSize &&
                           ::ftruncate(fd, oldSize) == 0 && ::fsync(fd) == 0;
     if (restored)
-        fail(SaveError::Kind::Write, shownPath, error);
-    backupFile.keep = true;
+        writeFailed(shownPath, true, error);
+    backup->keep();
     throw SaveError(SaveError::Kind::Write,
-                    "Unable to write file \"" + shownPath.string() + "\": " + io::errorText(error) +
-                        "; its previous content is kept in \"" + backupFile.path.string() + "\"");
+                    "Das Schreiben der Datei " + quoted(shownPath) + " ist fehlgeschlagen (" +
+                        io::errorText(error) +
+                        "), und ihr bisheriger Inhalt ließ sich nicht zurückschreiben; er liegt "
+                        "in " +
+                        quoted(backup->path()) + ".");
 }
 
 } // namespace
@@ -263,38 +315,40 @@ void rewriteInPlace(const fs::path &shownPath, const fs::path &target, std::stri
 void saveTextFile(const fs::path &path, std::string_view first, std::string_view second,
                   bool emptyLine)
 {
+    const Text text{first, second, emptyLine};
     if (path.empty())
-        fail(SaveError::Kind::Create, path, ENOENT);
+        refuse("Es ist kein Dateiname angegeben.");
     const fs::path target = resolveLinks(path);
     struct stat old = {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
-        fail(SaveError::Kind::Create, path, errno);
+        cannotWrite(path, errno);
     if (exists) {
         if (S_ISDIR(old.st_mode))
-            fail(SaveError::Kind::Create, path, EISDIR);
+            refuse(quoted(path) + " ist ein Ordner, keine Datei.");
         if (!S_ISREG(old.st_mode))
-            fail(SaveError::Kind::Create, path, EINVAL);
+            refuse(quoted(path) + " ist keine gewöhnliche Datei.");
         // No write bit at all means write-protected, whoever runs the program.
         if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            fail(SaveError::Kind::Create, path, EACCES);
+            refuse("Die Datei " + quoted(path) + " ist schreibgeschützt.");
     }
+    const std::string key = sideFileKey(target);
+    removeStaleTemporaryFiles(folderOf(target), key);
     if (exists && old.st_nlink > 1) {
-        rewriteInPlace(path, target, first, second, emptyLine);
+        rewriteInPlace(path, target, key, text);
         return;
     }
-    if (replaceByRename(path, target, exists ? &old : nullptr, first, second, emptyLine) ==
-        Outcome::NeedsInPlace)
-        rewriteInPlace(path, target, first, second, emptyLine);
+    if (replaceByRename(path, target, key, exists ? &old : nullptr, text) == Outcome::NeedsInPlace)
+        rewriteInPlace(path, target, key, text);
 }
 
 std::string saveFailureMessage(const std::exception &error)
 {
     const auto *saveError = dynamic_cast<const SaveError *>(&error);
+    if (saveError == nullptr)
+        return std::string(unexpectedSaveErrorPrefix) + unexpectedFailureText(error);
     const std::string_view prefix =
-        saveError != nullptr && saveError->kind() == SaveError::Kind::Create
-            ? saveErrorPrefix
-            : unexpectedSaveErrorPrefix;
+        saveError->kind() == SaveError::Kind::Create ? saveErrorPrefix : unexpectedSaveErrorPrefix;
     return std::string(prefix) + error.what();
 }
 

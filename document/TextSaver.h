@@ -9,7 +9,8 @@
 
 namespace document {
 
-// A failed save. what() is the detail for the message box.
+// A failed save. what() is the detail for the message box: German sentences saying what failed,
+// the system's error text in parentheses.
 class SaveError : public std::runtime_error
 {
 public:
@@ -28,21 +29,25 @@ private:
 // Writes the text (lines joined by '\n', given as up to two consecutive pieces) to `path`: no
 // byte-order mark, every line followed by CR LF, bytes otherwise unchanged; an empty text gives
 // an empty file, or with `emptyLine` one empty line (CR LF). A symbolic link is followed and its
-// target written.
+// target written, except where the kernel's protected-symlinks rule would not follow it (a link
+// of another user in a sticky folder that everyone may write to): that is refused.
 //
 // Normally a new file is written beside the target, synced and renamed over it, then the folder
-// is synced; the target keeps its permission bits, owner and group. When renaming would change
-// what the file is (several hard links, or an owner that cannot be restored) the target is
-// rewritten in place instead, after a synced copy of its old bytes has been written beside it;
-// a failed write puts the old bytes back from that copy. A target without any write permission
-// bit is refused, also for root. On failure the target keeps its old bytes and no temporary
-// file stays behind; throws SaveError.
+// is synced; the target keeps its permission bits, owner, group, ACL and extended attributes.
+// When that would change what the file is (several hard links, an owner or attribute that
+// cannot be restored) or cannot be done (no new file may be made in the folder, the rename is
+// refused: a mount point, another user's file in a sticky folder) the target is rewritten in
+// place instead, after a synced copy of its old bytes has been written beside it, or in the
+// state folder when its own folder takes no new file; a failed write puts the old bytes back
+// from that copy. A target without any write permission bit is refused, also for root. Every
+// save first removes temporary files that killed saves of the same file left behind. On failure
+// the target keeps its old bytes and no temporary file stays behind; throws SaveError.
 void saveTextFile(const std::filesystem::path &path, std::string_view first,
                   std::string_view second = {}, bool emptyLine = false);
 
 // The whole message box text for a failed save: "Fehler beim Speichern der Datei: " + detail
-// when the target could not be created, "Unerwarteter Fehler beim Speichern: " + detail for
-// every other failure.
+// when the save could not start (the target cannot be created or written), "Unerwarteter
+// Fehler beim Speichern: " + detail for every other failure.
 std::string saveFailureMessage(const std::exception &error);
 
 // saveTextFile that reports a failure as its message text instead of throwing.

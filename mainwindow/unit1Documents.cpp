@@ -106,11 +106,14 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
             m_fileIdentity = identity;
             loaded = true;
         } catch (const std::exception &error) {
-            opened.message = std::string(document::unexpectedErrorPrefix) + error.what();
+            opened.message = std::string(document::unexpectedErrorPrefix) +
+                             document::unexpectedFailureText(error);
         }
     }
     if (!loaded)
         ShowMessage(QString::fromStdString(opened.message));
+    else if (!opened.notice.empty())
+        ShowMessage(QString::fromStdString(opened.notice));
     return loaded;
 }
 

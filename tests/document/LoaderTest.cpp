@@ -129,8 +129,8 @@ TEST(OpenDocument, UnreadableFileGivesTheOpenMessage)
     const fs::path file = folder.write("geheim.txt", "x");
     fs::permissions(file, fs::perms::none);
     fs::permissions(folder.path(), fs::perms::all);
-    const std::string expected = "Fehler beim Öffnen der Datei: Unable to open file \"" +
-                                 file.string() + "\": Permission denied";
+    const std::string expected = "Fehler beim Öffnen der Datei: Die Datei „" + file.string() +
+                                 "“ kann nicht geöffnet werden (Permission denied).";
     // Root reads files without read permission, so the open runs as nobody in a child.
     const pid_t pid = fork();
     if (pid == 0) {

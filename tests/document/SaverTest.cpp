@@ -1,4 +1,6 @@
 // Saving on real files: the format, what the file keeps, and failures that leave it intact.
+#include "OpenDocument.h"
+#include "SaveFiles.h"
 #include "TempFolder.h"
 #include "TextLoader.h"
 #include "TextSaver.h"
@@ -6,10 +8,14 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <set>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using document::saveDocument;
@@ -18,6 +24,18 @@ using document::saveTextFile;
 namespace {
 
 const std::string oldBytes = "alter Inhalt\r\n";
+
+std::string cannotWrite(const fs::path &file, const std::string &reason)
+{
+    return "Fehler beim Speichern der Datei: Die Datei „" + file.string() +
+           "“ kann nicht geschrieben werden (" + reason + ").";
+}
+
+std::string writeFailed(const fs::path &file, const std::string &reason)
+{
+    return "Unerwarteter Fehler beim Speichern: Das Schreiben der Datei „" + file.string() +
+           "“ ist fehlgeschlagen (" + reason + "); die Datei ist unverändert.";
+}
 
 struct stat statOf(const fs::path &file)
 {
@@ -131,8 +149,8 @@ TEST(Saver, WriteProtectedFileIsRefusedEvenForRoot)
     ::chmod(file.c_str(), 0444);
     const auto message = saveDocument(file.string(), "neu");
     ASSERT_TRUE(message);
-    EXPECT_EQ(*message, "Fehler beim Speichern der Datei: Unable to create file \"" +
-                            file.string() + "\": Permission denied");
+    EXPECT_EQ(*message, "Fehler beim Speichern der Datei: Die Datei „" + file.string() +
+                            "“ ist schreibgeschützt.");
     EXPECT_EQ(TempFolder::read(file), oldBytes);
     EXPECT_EQ(folder.entryCount(), 1u);
 }
@@ -142,12 +160,12 @@ TEST(Saver, MissingFolderAndFolderAsTarget)
     TempFolder folder;
     const fs::path missing = folder.path() / "fehlt" / "a.txt";
     EXPECT_EQ(saveDocument(missing.string(), "x").value_or(""),
-              "Fehler beim Speichern der Datei: Unable to create file \"" + missing.string() +
-                  "\": No such file or directory");
+              cannotWrite(missing, "No such file or directory"));
     EXPECT_EQ(saveDocument(folder.path().string(), "x").value_or(""),
-              "Fehler beim Speichern der Datei: Unable to create file \"" + folder.path().string() +
-                  "\": Is a directory");
-    EXPECT_EQ(saveDocument("", "x").value_or("").rfind("Fehler beim Speichern der Datei: ", 0), 0u);
+              "Fehler beim Speichern der Datei: „" + folder.path().string() +
+                  "“ ist ein Ordner, keine Datei.");
+    EXPECT_EQ(saveDocument("", "x").value_or(""),
+              "Fehler beim Speichern der Datei: Es ist kein Dateiname angegeben.");
 }
 
 // Runs `body` in a child process and returns its exit status (for limits and identities that
@@ -162,29 +180,49 @@ int inChild(const std::function<int()> &body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
-TEST(Saver, FolderWithoutWritePermissionAsUnprivilegedUser)
+// A writable file in a folder that takes no new file is rewritten in place; its backup goes to
+// the state folder, and without any place for a backup the save is refused.
+TEST(Saver, WritableFileInAReadOnlyFolder)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as the user nobody";
     TempFolder folder;
+    ::chmod(folder.path().c_str(), 0755);
     const fs::path sub = folder.path() / "nurlesen";
+    const fs::path state = folder.path() / "zustand";
     fs::create_directory(sub);
+    fs::create_directory(state);
+    ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
     const fs::path file = sub / "a.txt";
     std::ofstream(file, std::ios::binary) << oldBytes;
     ::chmod(file.c_str(), 0666);
     ::chmod(sub.c_str(), 0555);
-    ::chmod(folder.path().c_str(), 0755);
-    const int result = inChild([&] {
-        // As root, act as nobody: root would ignore the folder's permission bits.
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            return 2;
-        const auto message = saveDocument(file.string(), "neu");
-        return message &&
-                       message->rfind("Fehler beim Speichern der Datei: Unable to create", 0) == 0
-                   ? 0
-                   : 1;
-    });
-    EXPECT_EQ(result, 0);
+    const auto saveAsNobody = [&](const std::string &stateHome, const std::string &expected) {
+        return inChild([&] {
+            // Root would ignore the folder's permission bits.
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                return 2;
+            setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+            return saveDocument(file.string(), "neu").value_or("") == expected ? 0 : 1;
+        });
+    };
+
+    const fs::path noState = folder.path() / "kein-zustand";
+    EXPECT_EQ(saveAsNobody(noState.string(),
+                           "Fehler beim Speichern der Datei: Die Datei „" + file.string() +
+                               "“ kann nicht sicher überschrieben werden: Weder in ihrem Ordner "
+                               "noch in „" +
+                               (noState / "lumevara").string() +
+                               "“ lässt sich eine Sicherungskopie anlegen (Permission denied)."),
+              0);
     EXPECT_EQ(TempFolder::read(file), oldBytes);
+
+    EXPECT_EQ(saveAsNobody(state.string(), ""), 0);
+    EXPECT_EQ(TempFolder::read(file), "neu\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(sub), {}), 1);
+    // The backup is gone once the new text is synced; its folder was made private.
+    EXPECT_TRUE(fs::is_empty(state / "lumevara"));
+    EXPECT_EQ(statOf(state / "lumevara").st_mode & 07777, 0700u);
 }
 
 TEST(Saver, OwnerThatCannotBeRestoredMeansWritingInPlace)
@@ -227,11 +265,7 @@ TEST(Saver, FailedWriteLeavesOldBytesAndNoTemporaryFile)
             const rlimit limit{16 * 1024, 16 * 1024};
             setrlimit(RLIMIT_FSIZE, &limit);
             const auto message = saveDocument(target.string(), text);
-            return message && *message == "Unerwarteter Fehler beim Speichern: Unable to write "
-                                          "file \"" +
-                                              target.string() + "\": File too large"
-                       ? 0
-                       : 1;
+            return message == writeFailed(target, "File too large") ? 0 : 1;
         });
         EXPECT_EQ(result, 0) << target;
         EXPECT_EQ(TempFolder::read(target), oldBytes) << target;
@@ -251,8 +285,7 @@ TEST(Saver, FullFileSystem)
     const fs::path file = mountPoint / "a.txt";
     std::ofstream(file, std::ios::binary) << oldBytes;
     const auto message = saveDocument(file.string(), std::string(200 * 1024, 'y'));
-    EXPECT_EQ(message.value_or(""), "Unerwarteter Fehler beim Speichern: Unable to write file \"" +
-                                        file.string() + "\": No space left on device");
+    EXPECT_EQ(message.value_or(""), writeFailed(file, "No space left on device"));
     EXPECT_EQ(TempFolder::read(file), oldBytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint), {}), 1);
     ::umount(mountPoint.c_str());
@@ -283,8 +316,7 @@ TEST(Saver, InjectedFaultsLeaveOldBytes)
     for (const auto &[inject, reason] : faults) {
         TempFolder folder;
         const fs::path file = folder.write("a.txt", oldBytes);
-        const std::string expected = "Unerwarteter Fehler beim Speichern: Unable to write file \"" +
-                                     file.string() + "\": " + reason;
+        const std::string expected = writeFailed(file, reason);
         setenv("LUMEVARA_FAULT_TARGET", file.c_str(), 1);
         setenv("LUMEVARA_FAULT_MESSAGE", expected.c_str(), 1);
         const std::string command = "strace -f -qq -o /dev/null -e inject=" + std::string(inject) +
@@ -296,6 +328,141 @@ TEST(Saver, InjectedFaultsLeaveOldBytes)
         EXPECT_EQ(TempFolder::read(file), oldBytes) << inject;
         EXPECT_EQ(folder.entryCount(), 1u) << inject;
     }
+}
+
+// An access control list in the kernel's xattr form: version 2, then (tag, permissions, id).
+std::string
+aclBytes(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries)
+{
+    std::string bytes("\x02\0\0\0", 4);
+    for (const auto &[tag, perm, id] : entries) {
+        bytes += char(tag & 0xFF);
+        bytes += char(tag >> 8);
+        bytes += char(perm & 0xFF);
+        bytes += char(perm >> 8);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += char((id >> shift) & 0xFF);
+    }
+    return bytes;
+}
+
+std::optional<std::string> attribute(const fs::path &file, const char *name)
+{
+    char value[1024];
+    const ssize_t size = ::getxattr(file.c_str(), name, value, sizeof value);
+    if (size < 0)
+        return std::nullopt;
+    return std::string(value, std::size_t(size));
+}
+
+TEST(Saver, KeepsAccessControlListAndExtendedAttributes)
+{
+    constexpr std::uint32_t none = 0xFFFFFFFF;
+    // user::rw-, user:nobody:r--, group::---, mask::r--, other::---
+    const std::string acl = aclBytes(
+        {{0x01, 6, none}, {0x02, 4, 65534}, {0x04, 0, none}, {0x10, 4, none}, {0x20, 0, none}});
+    // A default ACL on the folder, which new files inherit: user:nobody:rwx.
+    const std::string inherited = aclBytes(
+        {{0x01, 7, none}, {0x02, 7, 65534}, {0x04, 7, none}, {0x10, 7, none}, {0x20, 5, none}});
+    TempFolder folder;
+    const fs::path file = folder.write("geteilt.txt", oldBytes);
+    const fs::path plain = folder.write("ohne.txt", oldBytes);
+    const std::string comment = "Notiz zur Datei";
+    if (::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        ::setxattr(file.c_str(), "user.kommentar", comment.data(), comment.size(), 0) != 0 ||
+        ::setxattr(folder.path().c_str(), "system.posix_acl_default", inherited.data(),
+                   inherited.size(), 0) != 0)
+        GTEST_SKIP() << "the temporary folder's file system takes no ACL or user attributes";
+    const mode_t mode = statOf(file).st_mode & 07777;
+
+    saveTextFile(file, "neu");
+    saveTextFile(plain, "neu");
+    EXPECT_EQ(TempFolder::read(file), "neu\r\n");
+    EXPECT_EQ(attribute(file, "system.posix_acl_access"), acl);
+    EXPECT_EQ(attribute(file, "user.kommentar"), comment);
+    EXPECT_EQ(statOf(file).st_mode & 07777, mode);
+    // A file without an ACL gets none from the folder either.
+    EXPECT_EQ(attribute(plain, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(statOf(plain).st_mode & 07777, 0644u);
+    EXPECT_EQ(folder.entryCount(), 2u);
+}
+
+// Only the temporary files a killed save of this very file could have left go: names of its
+// key, regular files of this user, and none that a running save holds.
+TEST(Saver, RemovesTemporaryFilesOfKilledSaves)
+{
+    TempFolder folder;
+    const fs::path file = folder.write("a.txt", oldBytes);
+    const std::string key = document::sideFileKey(file);
+    const std::string own = ".lumevara-" + key + "-";
+    const std::string otherKey = document::sideFileKey(folder.path() / "b.txt");
+    for (const std::string &name :
+         {own + "0000abcd.tmp", own + "0000abcd.bak", own + "0000abcg.tmp", own + "abcd.tmp",
+          ".lumevara-" + otherKey + "-0000abcd.tmp"})
+        folder.write(name, "Reste");
+    fs::create_symlink("a.txt", folder.path() / (own + "0000abcf.tmp"));
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(folder.write(own + "0000abce.tmp", "fremd").c_str(), 65534, 65534), 0);
+    }
+    const document::SideFile running(folder.path(), key, document::SideFileKind::Temporary);
+    ASSERT_TRUE(running.valid());
+    ASSERT_EQ(running.path().filename().string().size(), own.size() + 12);
+
+    saveTextFile(file, "neu");
+    EXPECT_EQ(TempFolder::read(file), "neu\r\n");
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder.path()))
+        names.insert(entry.path().filename().string());
+    std::set<std::string> expected{"a.txt",
+                                   own + "0000abcd.bak",
+                                   own + "0000abcg.tmp",
+                                   own + "abcd.tmp",
+                                   ".lumevara-" + otherKey + "-0000abcd.tmp",
+                                   own + "0000abcf.tmp",
+                                   running.path().filename().string()};
+    if (root)
+        expected.insert(own + "0000abce.tmp");
+    EXPECT_EQ(names, expected);
+}
+
+// The next open of a file whose in-place save was killed says where the old bytes are kept:
+// beside the file and in the state folder, not while a save still holds them, and not for
+// files of another user.
+TEST(InterruptedSave, OpenReportsTheKeptBackups)
+{
+    TempFolder folder;
+    const fs::path state = folder.path() / "zustand";
+    fs::create_directories(state / "lumevara");
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const std::unique_ptr<void, void (*)(void *)> unsetState(
+        &folder, [](void *) { unsetenv("XDG_STATE_HOME"); });
+    const fs::path file = folder.write("a.txt", "halb neu, halb alt\r\n");
+    const std::string own = ".lumevara-" + document::sideFileKey(file) + "-";
+    const fs::path beside = folder.write(own + "00000001.bak", oldBytes);
+    const fs::path kept = state / "lumevara" / (own + "00000002.bak");
+    std::ofstream(kept, std::ios::binary) << oldBytes;
+    document::SideFile running(folder.path(), document::sideFileKey(file),
+                               document::SideFileKind::Backup);
+    ASSERT_TRUE(running.markAsBackup());
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.write(own + "00000003.bak", "fremd").c_str(), 65534, 65534), 0);
+    }
+    folder.write(".lumevara-" + document::sideFileKey(folder.path() / "b.txt") + "-00000004.bak",
+                 "andere Datei");
+
+    const document::OpenResult opened = document::openDocument(file.string());
+    ASSERT_TRUE(opened.document);
+    EXPECT_EQ(opened.notice, "Ein früheres Speichern der Datei „" + file.string() +
+                                 "“ wurde abgebrochen, bevor es fertig war. Die Datei kann "
+                                 "deshalb teils neuen und teils alten Text enthalten.\n\nIhr "
+                                 "Inhalt vor diesem Speichern ist gesichert in:\n" +
+                                 beside.string() + "\n" + kept.string() +
+                                 "\n\nLöschen Sie die Sicherung, sobald Sie sie nicht mehr "
+                                 "brauchen.");
+    fs::remove(beside);
+    fs::remove(kept);
+    EXPECT_EQ(document::openDocument(file.string()).notice, "");
 }
 
 } // namespace

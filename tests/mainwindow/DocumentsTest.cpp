@@ -223,12 +223,14 @@ TEST_F(DocumentsTest, FailedOpenKeepsTheOpenDocument)
          false},
         {q(folder.path()), "Datei nicht gefunden: " + q(folder.path()), false},
         {q(unreadable),
-         "Fehler beim Öffnen der Datei: Unable to open file \"" + q(unreadable) +
-             "\": Permission denied",
+         "Fehler beim Öffnen der Datei: Die Datei „" + q(unreadable) +
+             "“ kann nicht geöffnet werden (Permission denied).",
          true},
         // Exists and opens, but cannot be read from its start.
         {"/proc/self/mem",
-         "Unerwarteter Fehler: Unable to read file \"/proc/self/mem\": Input/output error", false},
+         "Unerwarteter Fehler: Die Datei „/proc/self/mem“ kann nicht gelesen werden "
+         "(Input/output error).",
+         false},
     };
     const fs::path file = openFile("Bild.png", "1252 \xE4\r\n");
     ASSERT_EQ(form->UTF8->text(), "ANSI");
@@ -287,8 +289,8 @@ TEST_F(DocumentsTest, FailedSaveKeepsTheDocumentAndTheOldBytes)
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     form->SpeichernClick(form->Speichern);
-    EXPECT_EQ(messages, QStringList{"Fehler beim Speichern der Datei: Unable to create file \"" +
-                                    q(file) + "\": Permission denied"});
+    EXPECT_EQ(messages, QStringList{"Fehler beim Speichern der Datei: Die Datei „" + q(file) +
+                                    "“ ist schreibgeschützt."});
     EXPECT_FALSE(tickShown());
     EXPECT_EQ(TempFolder::read(file), "alt\r\n");
     EXPECT_EQ(form->SynEdit->editor().document().changeMark(0), syn::ChangeMark::Modified);
@@ -310,8 +312,9 @@ TEST_F(DocumentsTest, SaveIntoAMissingFolderGivesTheCreateMessage)
     form->FormDropFiles(form.get(), {q(file)});
     fs::remove_all(other.path());
     form->SpeichernClick(form->Speichern);
-    EXPECT_EQ(messages, QStringList{"Fehler beim Speichern der Datei: Unable to create file \"" +
-                                    q(file) + "\": No such file or directory"});
+    EXPECT_EQ(messages,
+              QStringList{"Fehler beim Speichern der Datei: Die Datei „" + q(file) +
+                          "“ kann nicht geschrieben werden (No such file or directory)."});
     EXPECT_FALSE(fs::exists(other.path()));
 }
 

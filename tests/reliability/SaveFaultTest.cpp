@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,14 +32,20 @@ const std::string newBytes = "neue Zeile 1\r\nneue Zeile 2\r\nGr\xc3\xbc\xc3\x9f
 
 std::string createMessage(const fs::path &path, const std::string &reason)
 {
-    return "Fehler beim Speichern der Datei: Unable to create file \"" + path.string() +
-           "\": " + reason;
+    return "Fehler beim Speichern der Datei: Die Datei „" + path.string() +
+           "“ kann nicht geschrieben werden (" + reason + ").";
 }
 
 std::string writeMessage(const fs::path &path, const std::string &reason)
 {
-    return "Unerwarteter Fehler beim Speichern: Unable to write file \"" + path.string() +
-           "\": " + reason;
+    return "Unerwarteter Fehler beim Speichern: Das Schreiben der Datei „" + path.string() +
+           "“ ist fehlgeschlagen (" + reason + "); die Datei ist unverändert.";
+}
+
+// Side files of saves: temporary files (".tmp") and backups of in-place saves (".bak").
+bool isSideFile(const std::string &name, const char *suffix)
+{
+    return name.starts_with(".lumevara-") && name.ends_with(suffix);
 }
 
 std::string readFile(const fs::path &path)
@@ -103,30 +111,61 @@ private:
 };
 
 // The document text handed to the probe lives in a folder of its own, readable by everyone.
+// The probe's state folder (for backups that cannot go beside their file) is one of its own too,
+// and everyone may write there.
 class Probe
 {
 public:
+    Probe()
+    {
+        fs::create_directory(m_inputs / "state");
+        fs::permissions(m_inputs / "state", fs::perms(0777));
+    }
+
     ProcessResult save(const fs::path &target, const std::string &text,
                        const std::vector<std::string> &prefix = {},
                        const std::vector<std::string> &options = {},
                        std::optional<std::chrono::microseconds> killAfter = std::nullopt)
     {
-        const fs::path textFile = m_inputs / "text";
-        writeFile(textFile, text);
-        fs::permissions(textFile, fs::perms(0644));
+        writeFile(textFile(), text);
+        return saveFile(target, prefix, options, killAfter);
+    }
+
+    // Saves the text already in textFile().
+    ProcessResult saveFile(const fs::path &target, const std::vector<std::string> &prefix = {},
+                           const std::vector<std::string> &options = {},
+                           std::optional<std::chrono::microseconds> killAfter = std::nullopt)
+    {
+        fs::permissions(textFile(), fs::perms(0644));
+        std::vector<std::string> argv = options;
+        argv.push_back(target.string());
+        argv.push_back(textFile().string());
+        return run(prefix, argv, killAfter);
+    }
+
+    // What the window shows when it opens `file`: its message, or the notice of an open.
+    ProcessResult open(const fs::path &file) { return run({}, {"--open", file.string()}); }
+
+    fs::path textFile() const { return m_inputs / "text"; }
+    fs::path stateFolder() const { return m_inputs / "state" / "lumevara"; }
+
+private:
+    ProcessResult run(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
+                      std::optional<std::chrono::microseconds> killAfter = std::nullopt)
+    {
         std::vector<std::string> argv = prefix;
         argv.push_back(LUMEVARA_SAVE_PROBE);
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(target.string());
-        argv.push_back(textFile.string());
+        argv.insert(argv.end(), args.begin(), args.end());
         // LeakSanitizer cannot run under strace's ptrace.
-        ProcessResult result = runProcess(argv, {"ASAN_OPTIONS=detect_leaks=0"}, killAfter);
+        ProcessResult result = runProcess(
+            argv,
+            {"ASAN_OPTIONS=detect_leaks=0", "XDG_STATE_HOME=" + (m_inputs / "state").string()},
+            killAfter);
         while (!result.output.empty() && result.output.back() == '\n')
             result.output.pop_back();
         return result;
     }
 
-private:
     Folder m_inputs;
 };
 
@@ -161,7 +200,7 @@ TEST(SaveFaults, PermissionDeniedForAnUnprivilegedUser)
         const char *name;
         fs::perms folderMode;
         fs::perms fileMode;
-        bool mayWriteInPlace; // the file itself is writable, only the folder is not
+        bool saves; // the file itself is writable, only the folder takes no new file
         fs::perms folderModeFixed;
         fs::perms fileModeFixed;
     };
@@ -172,6 +211,9 @@ TEST(SaveFaults, PermissionDeniedForAnUnprivilegedUser)
          fs::perms(0777), fs::perms(0666)},
         {"writable file in a read-only folder", fs::perms(0755), fs::perms(0666), true,
          fs::perms(0777), fs::perms(0666)},
+        // Root's file cannot be renamed over here by anyone else.
+        {"writable file of another user in a sticky folder", fs::perms(01777), fs::perms(0666),
+         true, fs::perms(01777), fs::perms(0666)},
     };
     Probe probe;
     for (const Case &c : cases) {
@@ -183,8 +225,11 @@ TEST(SaveFaults, PermissionDeniedForAnUnprivilegedUser)
         fs::permissions(folder.path(), c.folderMode);
 
         ProcessResult result = probe.save(file, newText, asNobody());
-        if (result.exitCode == 0 && c.mayWriteInPlace) {
+        if (c.saves) {
+            // Rewritten in place, its backup in the state folder until the new text was synced.
+            EXPECT_EQ(result.exitCode, 0) << result.output;
             EXPECT_EQ(readFile(file), newBytes);
+            EXPECT_TRUE(fs::is_empty(probe.stateFolder()));
         } else {
             EXPECT_EQ(result.exitCode, 1);
             EXPECT_EQ(result.output, createMessage(file, "Permission denied"));
@@ -295,7 +340,8 @@ TEST(SaveFaults, FolderLinkAndLoopTargets)
     fs::create_directory(sub);
     ProcessResult result = probe.save(sub, newText);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, createMessage(sub, "Is a directory"));
+    EXPECT_EQ(result.output, "Fehler beim Speichern der Datei: „" + sub.string() +
+                                 "“ ist ein Ordner, keine Datei.");
     EXPECT_TRUE(fs::is_directory(sub) && fs::is_empty(sub));
     fs::remove(sub);
     result = probe.save(sub, newText);
@@ -338,6 +384,120 @@ TEST(SaveFaults, FolderLinkAndLoopTargets)
     EXPECT_EQ(readFile(folder / "zwei.txt"), newBytes);
 }
 
+// Links in a shared sticky folder are followed only as the kernel's protected-symlinks rule
+// would: a link another user planted at the save's name must neither overwrite the file it
+// points to nor create the file a dangling one names.
+TEST(SaveFaults, PlantedLinksInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give links and folders to another user";
+    const uid_t other = 65534;
+    struct Case
+    {
+        const char *name;
+        fs::perms folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool dangling;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link to a private file", fs::perms(01777), 0, other, false, false},
+        {"another user's dangling link", fs::perms(01777), 0, other, true, false},
+        {"the user's own link", fs::perms(01777), 0, 0, false, true},
+        {"a link of the folder's owner", fs::perms(01777), other, other, true, true},
+        {"another user's link outside a sticky folder", fs::perms(0777), 0, other, false, true},
+    };
+    Probe probe;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder shared;
+        Folder privateFolder;
+        fs::permissions(privateFolder.path(), fs::perms(0700));
+        const fs::path victim = privateFolder / (c.dangling ? "autostart.desktop" : "privat.txt");
+        if (!c.dangling)
+            writeFile(victim, oldBytes);
+        ASSERT_EQ(::chown(shared.path().c_str(), c.folderOwner, c.folderOwner), 0);
+        fs::permissions(shared.path(), c.folderMode);
+        // The name the save of an unlisted file goes to.
+        const fs::path link = shared / "bild.png - - - -.test ";
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        const ProcessResult result = probe.save(link, newText);
+        EXPECT_TRUE(fs::is_symlink(link));
+        if (c.followed) {
+            EXPECT_EQ(result.exitCode, 0) << result.output;
+            EXPECT_EQ(readFile(victim), newBytes);
+        } else {
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.output,
+                      "Fehler beim Speichern der Datei: „" + link.string() +
+                          "“ ist eine symbolische Verknüpfung eines anderen Benutzers in einem "
+                          "Ordner, in den alle schreiben dürfen. Ihr wird nicht gefolgt, damit "
+                          "keine untergeschobene Verknüpfung eine fremde Datei überschreibt.");
+            if (c.dangling) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+            } else {
+                EXPECT_EQ(readFile(victim), oldBytes);
+            }
+        }
+        EXPECT_EQ(shared.names(), std::set<std::string>{link.filename().string()});
+    }
+}
+
+// Side files get short names: a name of 250 or 255 bytes saves like any other.
+TEST(SaveFaults, LongFileNames)
+{
+    Probe probe;
+    for (const std::size_t length : {250u, 255u}) {
+        for (const bool hardLinked : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (hardLinked ? " bytes, hard-linked" : " bytes"));
+            Folder folder;
+            // Umlauts count two bytes each.
+            const std::string name = "Sehr lange \xc3\xbc" + std::string(length - 17, 'x') + ".txt";
+            ASSERT_EQ(name.size(), length);
+            const fs::path file = folder / name;
+            writeFile(file, oldBytes);
+            std::set<std::string> names{name};
+            if (hardLinked) {
+                fs::create_hard_link(file, folder / "b.txt");
+                names.insert("b.txt");
+            }
+            const ProcessResult result = probe.save(file, newText);
+            EXPECT_EQ(result.exitCode, 0) << result.output;
+            EXPECT_EQ(readFile(file), newBytes);
+            EXPECT_EQ(folder.names(), names);
+        }
+    }
+}
+
+// A file bind-mounted over another cannot be renamed over (EBUSY): it is rewritten in place,
+// and the mounted file gets the new text.
+TEST(SaveFaults, BindMountedFile)
+{
+    if (!privateMounts())
+        GTEST_SKIP() << "no mount namespace of our own (needs root or user namespaces)";
+    Probe probe;
+    Folder folder;
+    Folder elsewhere;
+    const fs::path file = folder / "a.txt";
+    const fs::path source = elsewhere / "quelle.txt";
+    writeFile(file, "verdeckt\r\n");
+    writeFile(source, oldBytes);
+    if (::mount(source.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "this machine cannot bind-mount a file (" << std::strerror(errno) << ")";
+    ASSERT_EQ(readFile(file), oldBytes);
+
+    const ProcessResult result = probe.save(file, newText);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(readFile(file), newBytes);
+    EXPECT_EQ(readFile(source), newBytes);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(elsewhere.names(), std::set<std::string>{"quelle.txt"});
+    ::umount2(file.c_str(), MNT_DETACH);
+}
+
 // One system call of the save, by name and by its number among the calls of that name since
 // the probe started (strace's numbering for --inject ... when=N).
 struct SaveCall
@@ -348,9 +508,11 @@ struct SaveCall
 
 std::vector<std::string> tracedCalls()
 {
-    return {"openat",    "write",  "fsync",      "fdatasync", "close",    "rename", "renameat",
-            "renameat2", "fchmod", "fchown",     "ftruncate", "lseek",    "read",   "unlink",
-            "unlinkat",  "fstat",  "newfstatat", "lstat",     "readlink", "stat"};
+    return {"openat",     "write",     "fsync",      "fdatasync", "close",       "rename",
+            "renameat",   "renameat2", "fchmod",     "fchown",    "ftruncate",   "lseek",
+            "read",       "unlink",    "unlinkat",   "fstat",     "newfstatat",  "lstat",
+            "readlink",   "stat",      "flock",      "fcntl",     "getdents64",  "mkdir",
+            "llistxattr", "lgetxattr", "flistxattr", "fsetxattr", "fremovexattr"};
 }
 
 std::string joined(const std::vector<std::string> &names)
@@ -361,12 +523,12 @@ std::string joined(const std::vector<std::string> &names)
     return out;
 }
 
-// The calls between the probe's two markers, from a trace of one undisturbed save.
-std::vector<SaveCall> traceSave(Probe &probe, const fs::path &file, const std::string &text,
-                                const fs::path &log)
+// The calls between the probe's two markers, from a trace of one undisturbed save of the text
+// in the probe's text file.
+std::vector<SaveCall> traceSave(Probe &probe, const fs::path &file, const fs::path &log)
 {
-    const ProcessResult result = probe.save(
-        file, text, {"strace", "-qq", "-o", log.string(), "-e", "trace=" + joined(tracedCalls())});
+    const ProcessResult result = probe.saveFile(
+        file, {"strace", "-qq", "-o", log.string(), "-e", "trace=" + joined(tracedCalls())});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     std::map<std::string, int> seen;
     std::vector<SaveCall> calls;
@@ -415,7 +577,8 @@ TEST(SaveFaults, EverySaveCallFailing)
         writeFile(file, oldBytes);
         if (hardLinked)
             fs::create_hard_link(file, folder / "b.txt");
-        const std::vector<SaveCall> calls = traceSave(probe, file, text, logs / "trace");
+        writeFile(probe.textFile(), text);
+        const std::vector<SaveCall> calls = traceSave(probe, file, logs / "trace");
         ASSERT_FALSE(calls.empty());
         for (const SaveCall &call : calls) {
             SCOPED_TRACE(std::string(hardLinked ? "hard-linked, " : "single name, ") + call.name +
@@ -442,15 +605,28 @@ TEST(SaveFaults, EverySaveCallFailing)
                     EXPECT_EQ(readFile(folder / "b.txt"), oldBytes);
                 }
             }
-            // A failing unlink cannot take its own temporary file away: only then may one stay.
+            // A failing unlink cannot take its own side file away: only then may one stay. The
+            // next save removes a temporary file; a backup stays for the user.
+            const bool unlinkFailed = call.name.starts_with("unlink");
             std::set<std::string> after = folder.names();
-            if (call.name.starts_with("unlink"))
-                std::erase_if(after, [](const std::string &n) { return n.starts_with(".a.txt."); });
-            EXPECT_EQ(after, before) << result.output;
+            if (unlinkFailed)
+                std::erase_if(after, [](const std::string &n) { return isSideFile(n, ".tmp"); });
+            const auto withoutBackups = [&](std::set<std::string> names) {
+                if (unlinkFailed)
+                    std::erase_if(names,
+                                  [](const std::string &n) { return isSideFile(n, ".bak"); });
+                return names;
+            };
+            EXPECT_EQ(withoutBackups(after), before) << result.output;
+            EXPECT_TRUE(!fs::exists(probe.stateFolder()) || fs::is_empty(probe.stateFolder()));
             // The cause gone, the next save works.
             const ProcessResult again = probe.save(file, text);
             EXPECT_EQ(again.exitCode, 0) << again.output;
             EXPECT_EQ(readFile(file), textBytes);
+            EXPECT_EQ(withoutBackups(folder.names()), before);
+            for (const std::string &name : folder.names())
+                if (isSideFile(name, ".bak"))
+                    fs::remove(folder / name);
         }
     }
 }
@@ -471,7 +647,8 @@ TEST(SaveFaults, KilledAtEverySaveCall)
         writeFile(file, oldBytes);
         if (hardLinked)
             fs::create_hard_link(file, folder / "b.txt");
-        const std::vector<SaveCall> calls = traceSave(probe, file, text, logs / "trace");
+        writeFile(probe.textFile(), text);
+        const std::vector<SaveCall> calls = traceSave(probe, file, logs / "trace");
         for (const SaveCall &call : calls) {
             SCOPED_TRACE(std::string(hardLinked ? "hard-linked, " : "single name, ") + call.name +
                          " #" + std::to_string(call.ordinal));
@@ -484,13 +661,139 @@ TEST(SaveFaults, KilledAtEverySaveCall)
             const std::string now = readFile(file);
             EXPECT_TRUE(now == oldBytes || now == textBytes)
                 << "a mix of " << now.size() << " bytes";
-            // A kill leaves its temporary file behind; the next save still works.
-            for (const std::string &name : folder.names())
-                if (name != "a.txt" && name != "b.txt")
-                    fs::remove(folder / name);
+            // A backup left by a killed in-place save is whole, and the next open names it.
+            const ProcessResult opened = probe.open(file);
+            for (const std::string &name : folder.names()) {
+                if (!isSideFile(name, ".bak"))
+                    continue;
+                EXPECT_EQ(readFile(folder / name), oldBytes);
+                EXPECT_NE(opened.output.find((folder / name).string()), std::string::npos)
+                    << opened.output;
+                fs::remove(folder / name);
+            }
+            // The next save works and takes the killed save's temporary file away.
             const ProcessResult again = probe.save(file, text);
             EXPECT_EQ(again.exitCode, 0) << again.output;
+            const std::set<std::string> names = hardLinked ? std::set<std::string>{"a.txt", "b.txt"}
+                                                           : std::set<std::string>{"a.txt"};
+            EXPECT_EQ(folder.names(), names);
         }
+    }
+}
+
+// Writes `lines` lines of 99 times `letter`, each followed by `lineEnd` but the last one when
+// `lastEnd` is false.
+void writeLines(const fs::path &path, std::size_t lines, char letter, const std::string &lineEnd,
+                bool lastEnd)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string line = std::string(99, letter) + lineEnd;
+    std::string block;
+    for (int i = 0; i < 10000; ++i)
+        block += line;
+    std::size_t left = lines;
+    for (; left >= 10000; left -= 10000)
+        out << block;
+    for (; left > 0; --left)
+        out << line;
+    out.close();
+    if (!lastEnd)
+        fs::resize_file(path, fs::file_size(path) - lineEnd.size());
+}
+
+// The letters (not line ends) a file holds, and its first byte.
+std::pair<std::set<char>, char> lettersIn(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    std::set<char> letters;
+    char first = 0;
+    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+        const auto got = std::size_t(in.gcount());
+        if (first == 0 && got > 0)
+            first = buffer[0];
+        bool seen[256] = {};
+        for (std::size_t i = 0; i < got; ++i)
+            seen[std::uint8_t(buffer[i])] = true;
+        for (int c = 0; c < 256; ++c)
+            if (seen[c] && c != '\r' && c != '\n')
+                letters.insert(char(c));
+    }
+    return {letters, first};
+}
+
+// SIGKILL in the middle of a large save (1 GB with LUMEVARA_E2E_LARGE=1, else 64 MB), at the
+// write call halfway through the new text, found from a trace of the same save. The renaming
+// save leaves the old file whole and a temporary file that the next save removes; the in-place
+// save of a hard-linked file leaves a mix of new and old text with its whole backup, which the
+// next open names and no save removes.
+TEST(SaveFaults, KilledDuringALargeSave)
+{
+    if (!canTrace())
+        GTEST_SKIP() << "strace is missing or cannot trace here";
+    const bool large = std::getenv("LUMEVARA_E2E_LARGE") != nullptr;
+    const std::size_t lines = (large ? std::size_t(1) << 30 : std::size_t(64) << 20) / 101;
+    const std::uintmax_t fileSize = lines * 101;
+    Probe probe;
+    writeLines(probe.textFile(), lines, 'n', "\n", false);
+    for (const bool hardLinked : {false, true}) {
+        SCOPED_TRACE(hardLinked ? "hard-linked" : "single name");
+        Folder logs;
+        Folder folder;
+        const fs::path file = folder / "a.txt";
+        writeLines(file, lines, 'o', "\r\n", true);
+        if (hardLinked)
+            fs::create_hard_link(file, folder / "b.txt");
+        std::vector<SaveCall> writes;
+        for (const SaveCall &call : traceSave(probe, file, logs / "trace"))
+            if (call.name == "write")
+                writes.push_back(call);
+        ASSERT_GT(writes.size(), 16u);
+        ASSERT_EQ(lettersIn(file).first, std::set<char>{'n'});
+        ASSERT_EQ(fs::file_size(file), fileSize);
+        // In place, the first half of the writes copies the old bytes to the backup.
+        const SaveCall kill = writes[hardLinked ? writes.size() * 3 / 4 : writes.size() / 2];
+        writeLines(file, lines, 'o', "\r\n", true);
+
+        const ProcessResult killed = probe.saveFile(
+            file, {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                   "inject=write:signal=SIGKILL:when=" + std::to_string(kill.ordinal)});
+        ASSERT_EQ(killed.signal, SIGKILL) << killed.output;
+        std::vector<std::string> temporary, backups;
+        for (const std::string &name : folder.names()) {
+            if (isSideFile(name, ".tmp"))
+                temporary.push_back(name);
+            if (isSideFile(name, ".bak"))
+                backups.push_back(name);
+        }
+        EXPECT_EQ(fs::file_size(file), fileSize);
+        if (!hardLinked) {
+            EXPECT_EQ(lettersIn(file).first, std::set<char>{'o'});
+            EXPECT_EQ(temporary.size(), 1u);
+            EXPECT_TRUE(backups.empty());
+            EXPECT_EQ(probe.open(file).output, "");
+        } else {
+            EXPECT_EQ(lettersIn(file), (std::make_pair(std::set<char>{'n', 'o'}, 'n')));
+            EXPECT_TRUE(temporary.empty());
+            ASSERT_EQ(backups.size(), 1u);
+            const fs::path backup = folder / backups.front();
+            EXPECT_EQ(lettersIn(backup).first, std::set<char>{'o'});
+            EXPECT_EQ(fs::file_size(backup), fileSize);
+            const std::string notice = probe.open(file).output;
+            EXPECT_TRUE(notice.starts_with("Ein früheres Speichern der Datei „" + file.string() +
+                                           "“ wurde abgebrochen"))
+                << notice;
+            EXPECT_NE(notice.find("\n" + backup.string() + "\n"), std::string::npos) << notice;
+        }
+
+        const ProcessResult again = probe.save(file, newText);
+        EXPECT_EQ(again.exitCode, 0) << again.output;
+        EXPECT_EQ(readFile(file), newBytes);
+        std::set<std::string> expected{"a.txt"};
+        if (hardLinked)
+            expected = {"a.txt", "b.txt", backups.front()};
+        EXPECT_EQ(folder.names(), expected);
+        writeLines(probe.textFile(), lines, 'n', "\n", false);
     }
 }
 

@@ -2,10 +2,13 @@
 // as another user, with a file size limit or on a small file system, and kill it part way.
 //
 // Usage: lumevara_save_probe [--fsize BYTES] TARGET TEXT_FILE
+//        lumevara_save_probe --open FILE
 // TEXT_FILE holds the document's lines joined by '\n'. Prints the message box text on failure.
-// Exit status: 0 saved, 1 save failed (message printed), 2 bad use.
+// Exit status: 0 saved, 1 save failed (message printed), 2 bad use. With --open it opens FILE
+// as the window does and prints the message or notice the window would show.
 // Just before and after the save it tries to open two marker paths that do not exist, so a
 // system-call trace shows which calls belong to the save.
+#include "OpenDocument.h"
 #include "TextSaver.h"
 
 #include <csignal>
@@ -21,6 +24,11 @@
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--open") == 0) {
+        const document::OpenResult opened = document::openDocument(argv[2]);
+        std::printf("%s", (opened.document ? opened.notice : opened.message).c_str());
+        return opened.document ? 0 : 1;
+    }
     int arg = 1;
     if (argc == 5 && std::strcmp(argv[1], "--fsize") == 0) {
         // Writes beyond the limit fail with EFBIG after a short write, instead of a signal.
