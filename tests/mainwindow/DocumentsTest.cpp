@@ -462,8 +462,8 @@ TEST_F(DocumentsTest, FailedSaveOnCloseAlwaysAsksAndKeepsTheWindowOpenByDefault)
     ASSERT_EQ(TempFolder::read(file), "xa\r\n");
     ASSERT_FALSE(form->SynEdit->editor().document().changeMark(0) == syn::ChangeMark::Modified);
     fs::remove_all(other.path());
-    const QString failure = "Fehler beim Speichern der Datei: Unable to create file \"" + q(file) +
-                            "\": No such file or directory";
+    const QString failure = "Fehler beim Speichern der Datei: Die Datei „" + q(file) +
+                            "“ kann nicht geschrieben werden (No such file or directory).";
 
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
