@@ -62,17 +62,18 @@ std::string quoted(const fs::path &path)
                         (existed ? "ist unverändert." : "wurde nicht angelegt."));
 }
 
-// True when the kernel's protected-symlinks rule would follow the link: outside a sticky
-// folder that everyone may write to, or when the link belongs to this user or to the folder's
-// owner. Elsewhere another user may have planted it to make this save overwrite their choice
-// of file.
-bool mayFollow(const fs::path &link, const struct stat &linkStatus)
+// True when the kernel's protected-symlinks and protected-regular rules would let a save go
+// through this entry (a link to follow, or an existing file to replace or write into): outside
+// a sticky folder that everyone may write to, or when the entry belongs to this user or to the
+// folder's owner. Elsewhere another user may have put it there, at the name an unlisted file's
+// saves go to say, to make the save overwrite a file of their choice or hand them the text.
+bool trustedEntry(const fs::path &entry, uid_t owner)
 {
     struct stat folder = {};
-    if (::stat(folderOf(link).c_str(), &folder) != 0)
+    if (::stat(folderOf(entry).c_str(), &folder) != 0)
         return false;
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !shared || linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == folder.st_uid;
+    return !shared || owner == ::geteuid() || owner == folder.st_uid;
 }
 
 // Follows symbolic links to the file they finally name (which need not exist yet).
@@ -83,7 +84,7 @@ fs::path resolveLinks(const fs::path &path)
         struct stat status = {};
         if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
             return current;
-        if (!mayFollow(current, status))
+        if (!trustedEntry(current, status.st_uid))
             refuse(quoted(current) +
                    " ist eine symbolische Verknüpfung eines anderen Benutzers in einem "
                    "Ordner, in den alle schreiben dürfen. Ihr wird nicht gefolgt, damit "
@@ -331,6 +332,11 @@ void saveTextFile(const fs::path &path, std::string_view first, std::string_view
         // No write bit at all means write-protected, whoever runs the program.
         if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             refuse("Die Datei " + quoted(path) + " ist schreibgeschützt.");
+        if (!trustedEntry(target, old.st_uid))
+            refuse("Die Datei " + quoted(path) +
+                   " gehört einem anderen Benutzer und liegt in einem Ordner, in den alle "
+                   "schreiben dürfen. Sie wird nicht überschrieben, damit der Text nicht in "
+                   "eine untergeschobene Datei geht.");
     }
     const std::string key = sideFileKey(target);
     removeStaleTemporaryFiles(folderOf(target), key);

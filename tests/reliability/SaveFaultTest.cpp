@@ -446,6 +446,57 @@ TEST(SaveFaults, PlantedLinksInAStickyFolder)
     }
 }
 
+// A file that another user put into a sticky folder at the name a save goes to is neither
+// written into nor replaced (which would hand it the text, or make them its owner); the folder
+// owner's file and the user's own are saved as usual.
+TEST(SaveFaults, PlantedFilesInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files and folders to another user";
+    const uid_t other = 65534;
+    const struct
+    {
+        const char *name;
+        uid_t folderOwner;
+        uid_t fileOwner;
+        bool saved;
+    } cases[] = {
+        {"another user's file", 0, other, false},
+        {"the folder owner's file", other, other, true},
+        {"the user's own file", other, 0, true},
+    };
+    Probe probe;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder shared;
+        const fs::path planted = shared / "bild.png - - - -.test ";
+        writeFile(planted, oldBytes);
+        fs::permissions(planted, fs::perms(0666));
+        ASSERT_EQ(::chown(planted.c_str(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(::chown(shared.path().c_str(), c.folderOwner, c.folderOwner), 0);
+        fs::permissions(shared.path(), fs::perms(01777));
+
+        const ProcessResult result = probe.save(planted, newText);
+        struct stat status = {};
+        ASSERT_EQ(::stat(planted.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, c.fileOwner);
+        if (c.saved) {
+            EXPECT_EQ(result.exitCode, 0) << result.output;
+            EXPECT_EQ(readFile(planted), newBytes);
+        } else {
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.output, "Fehler beim Speichern der Datei: Die Datei „" +
+                                         planted.string() +
+                                         "“ gehört einem anderen Benutzer und liegt in einem "
+                                         "Ordner, in den alle schreiben dürfen. Sie wird nicht "
+                                         "überschrieben, damit der Text nicht in eine "
+                                         "untergeschobene Datei geht.");
+            EXPECT_EQ(readFile(planted), oldBytes);
+        }
+        EXPECT_EQ(shared.names(), std::set<std::string>{planted.filename().string()});
+    }
+}
+
 // Side files get short names: a name of 250 or 255 bytes saves like any other.
 TEST(SaveFaults, LongFileNames)
 {
