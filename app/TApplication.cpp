@@ -5,7 +5,12 @@
 #include <exception>
 #include <utility>
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // No display name: Qt appends it to every window title ("<path> — Lumevara"), and the title
+    // must be exactly the caption. Boxes titled with applicationDisplayName() get this name.
+    setApplicationName(QStringLiteral("Lumevara"));
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
