@@ -18,6 +18,7 @@ std::unique_ptr<QMessageBox> createErrorReportBox(const QString &message)
     auto box = std::make_unique<QMessageBox>(
         QMessageBox::Critical, QGuiApplication::applicationDisplayName(), errorReportText(message),
         QMessageBox::Ok | QMessageBox::Abort);
+    box->setTextFormat(Qt::PlainText); // the message may hold a path or a text with tags
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
     return box;
