@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 #include "ShowMessage.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +29,8 @@ ShownMessage shownMessage(const QMessageBox *box)
     return {label->text(), label->textFormat()};
 }
 
-// Reads the message of the next modal box once it is shown and closes it with Escape.
+// Reads the message of the next modal box once it is shown and closes it with its escape button,
+// or its only button.
 void readNextBox(ShownMessage *seen)
 {
     QTimer::singleShot(0, [seen] {
@@ -38,9 +40,9 @@ void readNextBox(ShownMessage *seen)
             return;
         }
         *seen = shownMessage(box);
-        if (box->escapeButton() == nullptr)
-            box->setEscapeButton(box->buttons().value(0));
-        QTest::keyClick(box, Qt::Key_Escape);
+        QAbstractButton *close =
+            box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
+        close->click();
     });
 }
 
