@@ -22,6 +22,7 @@ std::unique_ptr<QMessageBox> createErrorReportBox(const QString &message)
     // The text names the button "Abort"; a translated "Abbrechen" (Cancel) would hide that it
     // ends the program.
     box->button(QMessageBox::Abort)->setText(QStringLiteral("Abort"));
+    box->setTextFormat(Qt::PlainText); // the message may hold a path or a text with tags
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
     return box;

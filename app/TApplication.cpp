@@ -12,6 +12,9 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     // Qt has taken its own options out of argv by now; what is left are the program's
     // arguments, whose bytes name files exactly (Qt's decoded copy may not).
     document::keepCommandLine(argc, argv);
+    // No display name: Qt appends it to every window title ("<path> — Lumevara"), and the title
+    // must be exactly the caption. Boxes titled with applicationDisplayName() get this name.
+    setApplicationName(QStringLiteral("Lumevara"));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -12,6 +12,7 @@ class TApplication : public QApplication
 public:
     using Reporter = std::function<ErrorReportChoice(const QString &message)>;
 
+    // Named "Lumevara", without a display name, so window titles are shown as set.
     TApplication(int &argc, char **argv);
 
     // Delivers the event; an exception thrown while handling it is shown by the reporter

@@ -15,8 +15,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     TApplication app(argc, argv);
-    TApplication::setApplicationName("Lumevara");
-    TApplication::setApplicationDisplayName("Lumevara");
     installGermanTranslations(app);
     initLumevaraResources();
     TApplication::setWindowIcon(QIcon(":/pictures/lumevara.ico"));

@@ -16,6 +16,11 @@ constexpr std::array<std::string_view, 29> knownExtensions = {
 
 } // namespace
 
+std::span<const std::string_view> knownTextExtensions()
+{
+    return knownExtensions;
+}
+
 std::string_view fileExtension(std::string_view path)
 {
     const std::size_t nameStart = [&] {

@@ -1,6 +1,7 @@
 // Known text-file types and the redirected save target for every other type.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ inline constexpr std::string_view redirectSuffix = " - - - -.test ";
 // The part of the name from its last dot on. The dot must follow the last '\', '/' or ':' and
 // must not be the first character of the file name; otherwise the extension is empty.
 std::string_view fileExtension(std::string_view path);
+
+// The 29 known extensions, lower case with the leading dot, in the order they are tested.
+std::span<const std::string_view> knownTextExtensions();
 
 // True for the 29 known extensions (".lumev", ".txt", ".html" ...); letters A to Z of the
 // extension are compared as lower case, all other characters exactly.

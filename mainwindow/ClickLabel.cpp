@@ -4,7 +4,11 @@
 #include <QEvent>
 #include <QMouseEvent>
 
-ClickLabel::ClickLabel(QWidget *parent) : QLabel(parent) {}
+// Labels show paths, search texts and counts as they are: a tag in them is text, not markup.
+ClickLabel::ClickLabel(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
 
 void ClickLabel::setAutoSize(bool on)
 {

@@ -6,8 +6,9 @@
 
 class QWidget;
 
-// Sets the family, asking for a fixed-pitch face, so that when the family is not installed the
-// substitute is a monospace font too.
+// Sets the family. When it is not installed, an installed fixed-pitch family chosen here (the
+// system's fixed font, else DejaVu Sans Mono) follows it, so the substitute is the same
+// monospace face whatever fonts the machine has; font().family() still names the family asked for.
 void setFontFamily(QWidget *widget, const QString &family);
 
 // Sets the size in points; the family and its fallback stay.

@@ -1,4 +1,5 @@
-// Message boxes parented to the active window, so that they block it while they are open.
+// Message boxes parented to the active window, so that they block it while they are open. Their
+// texts hold paths and error texts from outside and are shown as plain text, never as markup.
 #include "ShowMessage.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ void ShowMessage(const QString &text)
     }
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -45,6 +47,7 @@ bool askCloseAndDiscard(const QString &text)
         return hook()(question);
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), question,
                     QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     QPushButton *keep = box.addButton(QStringLiteral("Offen lassen"), QMessageBox::RejectRole);
     QPushButton *close =
         box.addButton(QStringLiteral("Schließen und verwerfen"), QMessageBox::DestructiveRole);

@@ -31,6 +31,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connectSearchHandlers();
     connectReplaceHandlers();
     connectPopupHandlers();
+    connectKeyHandlers();
     FormCreate(this);
 }
 

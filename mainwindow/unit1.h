@@ -115,6 +115,7 @@ private:
     void connectSearchHandlers();
     void connectReplaceHandlers();
     void connectPopupHandlers();
+    void connectKeyHandlers();
 
     // Documents (unit1Documents.cpp).
     void CheckFileNameXX(const QString &FileNameXX);

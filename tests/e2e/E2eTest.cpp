@@ -23,7 +23,9 @@
 #include <vector>
 
 #ifdef LUMEVARA_HAVE_X11
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace {
@@ -137,6 +139,41 @@ bool sendDeleteWindow(const std::string &display, unsigned long window)
     XCloseDisplay(dpy);
     return sent != 0;
 }
+
+// The window's title as the X server holds it for window managers and taskbars: the UTF-8
+// _NET_WM_NAME and the ICCCM WM_NAME, joined by " | ".
+std::string serverTitles(const std::string &display, unsigned long window)
+{
+    Display *dpy = XOpenDisplay(display.c_str());
+    if (!dpy)
+        return "no display";
+    std::string netName;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 4096, False,
+                           XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        netName.assign(reinterpret_cast<const char *>(data), count);
+        XFree(data);
+    }
+    std::string wmName;
+    XTextProperty property{};
+    if (XGetWMName(dpy, window, &property) && property.value) {
+        char **list = nullptr;
+        int items = 0;
+        if (Xutf8TextPropertyToTextList(dpy, &property, &list, &items) >= Success && items > 0)
+            wmName = list[0];
+        if (list)
+            XFreeStringList(list);
+        XFree(property.value);
+    }
+    XCloseDisplay(dpy);
+    return netName + " | " + wmName;
+}
 #endif
 
 // A private X server and the program's windows on it; skips the test when either tool is missing.
@@ -208,6 +245,16 @@ protected:
         return window;
     }
 
+    // Both titles the server holds for the window are exactly the caption.
+    void expectTitle(const std::string &window, const std::string &caption)
+    {
+#ifdef LUMEVARA_HAVE_X11
+        EXPECT_EQ(serverTitles(m_display, std::stoul(window)), caption + " | " + caption);
+#else
+        EXPECT_EQ(xdotool("getwindowname " + window), caption);
+#endif
+    }
+
     void closeWindow(const std::string &window)
     {
 #ifdef LUMEVARA_HAVE_X11
@@ -274,7 +321,7 @@ TEST_F(EndToEnd, ProgramShowsWindowTitledLumevaraAndCloses)
     auto program = start({});
     const std::string window = waitForWindow("^Lumevara$", 60s);
     ASSERT_FALSE(window.empty()) << "no visible window titled Lumevara";
-    EXPECT_EQ(xdotool("getwindowname " + window), "Lumevara");
+    expectTitle(window, "Lumevara");
     closeWindow(window);
     expectCleanExit(*program, 30s);
 }
@@ -289,6 +336,7 @@ TEST_F(EndToEnd, TypedTextIsSavedByCtrlSAndByClosing)
     auto program = start({path});
     const std::string window = waitForWindow("seite\\.html$", 60s);
     ASSERT_FALSE(window.empty()) << "no window titled with the opened file";
+    expectTitle(window, path);
     std::this_thread::sleep_for(1s); // the editor takes the focus after half a second
 
     type(window, "ab");
@@ -315,6 +363,7 @@ TEST_F(EndToEnd, UnlistedTypeIsSavedBesideTheOpenedFile)
     auto program = start({path});
     const std::string window = waitForWindow("daten\\.bin - - - -\\.test $", 60s);
     ASSERT_FALSE(window.empty()) << "no window titled with the redirected name";
+    expectTitle(window, path + " - - - -.test ");
     std::this_thread::sleep_for(1s);
     type(window, "z");
     closeWindow(window);

@@ -240,9 +240,9 @@ TEST_F(MainWindowTest, ContextMenuHoldsItsTwentyItemsInOrder)
     const QStringList expected = {"Ausschneiden:Ausschneiden",
                                   "Kopieren:Kopieren",
                                   "Einfugen:Einfügen",
-                                  "Separator1:-",
+                                  "Separator1:",
                                   "MenuItem2:Suchen - Ersetzen",
-                                  "Separator2:-",
+                                  "Separator2:",
                                   "Text8:8",
                                   "Text9:9",
                                   "Text10:10",
@@ -252,15 +252,16 @@ TEST_F(MainWindowTest, ContextMenuHoldsItsTwentyItemsInOrder)
                                   "Text20:20",
                                   "Text25:25",
                                   "Text30:30",
-                                  "Separator3:-",
+                                  "Separator3:",
                                   "MenuItem3:Roboto Mono",
                                   "MenuItem4:Consolas",
-                                  "Separator4:-",
+                                  "Separator4:",
                                   "MenuItem1:Lumevara"};
     QStringList items;
     for (QAction *a : form->Popup->actions()) {
         items << a->objectName() + ":" + a->text();
-        EXPECT_EQ(a->isSeparator(), a->text() == "-") << a->objectName().toStdString();
+        EXPECT_EQ(a->isSeparator(), a->objectName().startsWith("Separator"))
+            << a->objectName().toStdString();
         EXPECT_TRUE(a->isEnabled());
         EXPECT_TRUE(a->shortcut().isEmpty());
         EXPECT_FALSE(a->isCheckable());

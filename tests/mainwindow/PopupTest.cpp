@@ -5,6 +5,7 @@
 #include "unit2.h"
 
 #include <QClipboard>
+#include <QMenu>
 
 namespace {
 
@@ -130,6 +131,43 @@ TEST_F(PopupTest, SearchReplaceItemUnfoldsThePanelAndAboutItemShowsTheWindowNonM
     form->Suchen->setFocus();
     QTest::keyClicks(form->Suchen, "vier");
     EXPECT_EQ(form->Gefunden->text(), "[ 1 ]");
+}
+
+// Each separator of the open menu is drawn as a plain line, pixel for pixel as the separator of a
+// menu built with addSeparator() alone (a text on a separator would be drawn beside its line).
+TEST_F(PopupTest, SeparatorsAreDrawnAsPlainLines)
+{
+    QTest::mouseClick(form->SynEdit->viewport(), Qt::RightButton, {}, cellCentre(1, 1));
+    QMenu *popup = form->Popup;
+    ASSERT_TRUE(popup->isVisible());
+    const QImage shown = popup->grab().toImage();
+
+    QMenu plain;
+    plain.setFont(popup->font());
+    plain.addAction("Ausschneiden");
+    QAction *line = plain.addSeparator();
+    plain.addAction("Kopieren");
+    plain.setFixedWidth(popup->width());
+    const QImage expected = plain.grab().toImage();
+    const qreal scale = shown.devicePixelRatio();
+    const auto part = [scale](const QImage &image, QRect rect) {
+        return image.copy(QRect(rect.topLeft() * scale, rect.size() * scale));
+    };
+    const QRect lineRect = plain.actionGeometry(line);
+
+    int separators = 0;
+    for (QAction *item : popup->actions()) {
+        if (!item->isSeparator())
+            continue;
+        ++separators;
+        SCOPED_TRACE(item->objectName().toStdString());
+        EXPECT_TRUE(item->text().isEmpty());
+        const QRect rect = popup->actionGeometry(item);
+        ASSERT_EQ(rect.size(), lineRect.size());
+        EXPECT_EQ(part(shown, rect), part(expected, lineRect));
+    }
+    EXPECT_EQ(separators, 4);
+    popup->close();
 }
 
 } // namespace

@@ -10,7 +10,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
-    TApplication::setApplicationName("Lumevara");
-    TApplication::setApplicationDisplayName("Lumevara");
     return RUN_ALL_TESTS();
 }
