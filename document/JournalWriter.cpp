@@ -1,0 +1,198 @@
+// The journal writer's thread: takes the queue in batches, appends, then syncs once per batch.
+#include "JournalWriter.h"
+
+#include "PosixIo.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace document {
+
+namespace {
+
+// Creates the folders of `path`'s parent that are missing, private to the user.
+int makeParentFolders(const std::string &path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return 0;
+}
+
+// Journals are regular files; whatever else stands at the name is not ours to remove.
+void removeJournal(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    if (!path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        ::unlink(path.c_str());
+}
+
+std::string parentOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+JournalWriter::JournalWriter(FailureHandler onFailure)
+    : m_onFailure(std::move(onFailure)), m_thread([this] { run(); })
+{
+}
+
+JournalWriter::~JournalWriter()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    closeFile();
+}
+
+void JournalWriter::begin(std::string path, JournalBase base, bool checksumOfFile)
+{
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(Begin{std::move(path), std::move(base), checksumOfFile});
+    ++m_queued;
+    m_wake.notify_one();
+}
+
+void JournalWriter::discard()
+{
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(Discard{});
+    ++m_queued;
+    m_wake.notify_one();
+}
+
+void JournalWriter::append(JournalEdit edit)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_failed)
+        return;
+    m_queue.push_back(std::move(edit));
+    ++m_queued;
+    m_wake.notify_one();
+}
+
+void JournalWriter::flush()
+{
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t target = m_queued;
+    m_idle.wait(lock, [&] { return m_done >= target; });
+}
+
+bool JournalWriter::failed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failed;
+}
+
+void JournalWriter::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty() && m_stop)
+            return;
+        std::deque<Command> batch;
+        batch.swap(m_queue);
+        lock.unlock();
+        for (Command &command : batch)
+            execute(command);
+        // One sync per batch: edits typed while a sync runs go with the next one, so the disk
+        // holds every edit well within a second of it.
+        if (m_unsynced && m_fd >= 0 && ::fdatasync(m_fd) != 0)
+            fail(errno);
+        m_unsynced = false;
+        lock.lock();
+        m_done += batch.size();
+        m_idle.notify_all();
+    }
+}
+
+void JournalWriter::execute(Command &command)
+{
+    if (auto *begin = std::get_if<Begin>(&command)) {
+        closeFile();
+        m_path = std::move(begin->path);
+        m_base = std::move(begin->base);
+        m_checksumOfFile = begin->checksumOfFile;
+        return;
+    }
+    if (std::holds_alternative<Discard>(command)) {
+        closeFile();
+        removeJournal(m_path);
+        return;
+    }
+    if (m_path.empty() || failed())
+        return;
+    if (m_fd < 0) {
+        if (m_checksumOfFile) {
+            // Read when the first edit comes, not at open: opening a large file stays as fast.
+            // A file changed in between gets a checksum that no longer fits; a restore then
+            // sees the change and offers nothing.
+            m_base.checksum = fileChecksum(m_base.path).value_or(0);
+            m_checksumOfFile = false;
+        }
+        if (const int error = makeParentFolders(m_path))
+            return fail(error);
+        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0)
+            return fail(errno);
+        if (!write(encodeJournalHeader(m_base)))
+            return;
+        // The new name must survive a crash as well as the bytes behind it.
+        io::FileDescriptor folder(::open(parentOf(m_path).c_str(), O_RDONLY | O_CLOEXEC));
+        if (folder.valid())
+            ::fsync(folder.get());
+    }
+    write(encodeJournalEdit(std::get<JournalEdit>(command)));
+}
+
+bool JournalWriter::write(const std::string &bytes)
+{
+    if (!io::writeFully(m_fd, bytes.data(), bytes.size())) {
+        fail(errno);
+        return false;
+    }
+    m_unsynced = true;
+    return true;
+}
+
+void JournalWriter::fail(int error)
+{
+    // A journal cut short would offer a part of the edits as if it were all of them.
+    if (m_fd >= 0)
+        removeJournal(m_path);
+    closeFile();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_failed)
+            return;
+        m_failed = true;
+    }
+    if (m_onFailure)
+        m_onFailure("Die nicht gespeicherten Änderungen können nicht zur Wiederherstellung "
+                    "nach einem Absturz mitgeschrieben werden (" +
+                    m_path + "): " + io::errorText(error));
+}
+
+void JournalWriter::closeFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_unsynced = false;
+}
+
+} // namespace document
