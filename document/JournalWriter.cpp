@@ -114,6 +114,8 @@ void JournalWriter::run()
         if (m_unsynced && m_fd >= 0 && ::fdatasync(m_fd) != 0)
             fail(errno);
         m_unsynced = false;
+        if (m_renamePending && m_fd >= 0)
+            putInPlace();
         lock.lock();
         m_done += batch.size();
         m_idle.notify_all();
@@ -146,17 +148,36 @@ void JournalWriter::execute(Command &command)
         }
         if (const int error = makeParentFolders(m_path))
             return fail(error);
-        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Written beside the journal an earlier run may have left (edits being restored from
+        // it) and renamed over it once synced: a kill in between leaves one of the two whole.
+        m_fd =
+            ::open(newName().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_fd < 0)
             return fail(errno);
+        m_renamePending = true;
         if (!write(encodeJournalHeader(m_base)))
             return;
-        // The new name must survive a crash as well as the bytes behind it.
-        io::FileDescriptor folder(::open(parentOf(m_path).c_str(), O_RDONLY | O_CLOEXEC));
-        if (folder.valid())
-            ::fsync(folder.get());
     }
     write(encodeJournalEdit(std::get<JournalEdit>(command)));
+}
+
+std::string JournalWriter::newName() const
+{
+    return m_path + ".new";
+}
+
+bool JournalWriter::putInPlace()
+{
+    if (::rename(newName().c_str(), m_path.c_str()) != 0) {
+        fail(errno);
+        return false;
+    }
+    m_renamePending = false;
+    // The new name must survive a crash as well as the bytes behind it.
+    io::FileDescriptor folder(::open(parentOf(m_path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (folder.valid())
+        ::fsync(folder.get());
+    return true;
 }
 
 bool JournalWriter::write(const std::string &bytes)
@@ -173,7 +194,8 @@ void JournalWriter::fail(int error)
 {
     // A journal cut short would offer a part of the edits as if it were all of them.
     if (m_fd >= 0)
-        removeJournal(m_path);
+        removeJournal(m_renamePending ? newName() : m_path);
+    m_renamePending = false;
     closeFile();
     {
         std::lock_guard lock(m_mutex);
@@ -189,10 +211,19 @@ void JournalWriter::fail(int error)
 
 void JournalWriter::closeFile()
 {
+    // A journal still under its new name goes in place first: its edits are not to be lost
+    // because the next document begins in the same batch.
+    if (m_fd >= 0 && m_renamePending) {
+        if (::fdatasync(m_fd) != 0)
+            return fail(errno);
+        if (!putInPlace())
+            return;
+    }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
     m_unsynced = false;
+    m_renamePending = false;
 }
 
 } // namespace document

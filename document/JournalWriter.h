@@ -57,6 +57,8 @@ private:
     bool write(const std::string &bytes);
     void fail(int error);
     void closeFile();
+    std::string newName() const;
+    bool putInPlace();
 
     FailureHandler m_onFailure;
     mutable std::mutex m_mutex;
@@ -74,6 +76,7 @@ private:
     bool m_checksumOfFile = false;
     int m_fd = -1;
     bool m_unsynced = false;
+    bool m_renamePending = false; // the journal is still under newName()
 
     std::thread m_thread; // last: started when everything above exists
 };

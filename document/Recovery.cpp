@@ -85,7 +85,7 @@ std::size_t applyJournalEdits(std::string &text, const std::vector<JournalEdit> 
 }
 
 Recovery findRecovery(const std::string &journalPath, const JournalBase &current,
-                      const std::string &currentText)
+                      const std::function<std::string()> &currentText)
 {
     Recovery recovery;
     const std::optional<std::string> bytes = readWhole(journalPath);
@@ -109,15 +109,17 @@ Recovery findRecovery(const std::string &journalPath, const JournalBase &current
         recovery.failure = io::errorText(errno);
     // The edits were made on the file the journal names; its text now is the best guess of
     // what they were made on.
-    std::string text = currentText;
+    std::optional<std::string> text;
     if (!contents->base.path.empty() && contents->base.path != current.path) {
         OpenResult base = openDocument(contents->base.path);
         if (base.document)
             text = std::move(base.document->text);
     }
-    applyJournalEdits(text, contents->edits);
+    if (!text)
+        text = currentText();
+    applyJournalEdits(*text, contents->edits);
     recovery.asidePath = aside + ".txt";
-    if (const auto failure = saveDocument(recovery.asidePath, text))
+    if (const auto failure = saveDocument(recovery.asidePath, *text))
         recovery.failure = *failure;
     return recovery;
 }

@@ -4,6 +4,7 @@
 
 #include "Journal.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,10 +28,11 @@ struct Recovery
 // The journal at `journalPath`, for the document whose base is `current` (the opened file as it
 // is now, its checksum left to this call; or the initial text with its checksum and no path).
 // When the base no longer matches, the journal is renamed aside and the edits are applied to
-// the text of the file they were made on (or, when that is gone, to `currentText`) and written
+// the text of the file they were made on (or, when that is gone, to the text `currentText`
+// gives) and written
 // beside it with CR LF line ends, as a save would write them.
 Recovery findRecovery(const std::string &journalPath, const JournalBase &current,
-                      const std::string &currentText);
+                      const std::function<std::string()> &currentText);
 
 // Applies the edits to `text`; stops at the first one that does not fit. Returns the number
 // applied.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,11 +86,21 @@ TEST(JournalWriter, AJournalThatCannotBeWrittenIsReportedOnceAndEditsGoOn)
         const char *name;
         std::string path;
     };
-    // A folder that cannot be made (also for root), and a disk that is full.
+    // A folder that cannot be made (also for root), and a disk that fills up after the header
+    // (a file size limit stands in for it: writes past it fail as on a full disk).
     const Case cases[] = {{"no folder", (notAFolder / "lumevara" / "x.journal").string()},
-                          {"disk full", "/dev/full"}};
+                          {"disk full", (folder.path() / "x.journal").string()}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const bool limit = c.name == std::string("disk full");
+        if (limit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = 200;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
         std::atomic<int> failures = 0;
         std::string message;
         document::JournalWriter writer([&](const std::string &text) {
@@ -105,9 +117,11 @@ TEST(JournalWriter, AJournalThatCannotBeWrittenIsReportedOnceAndEditsGoOn)
         writer.append(typed(0, "b"));
         writer.discard();
         writer.flush();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(failures, 1);
+        EXPECT_FALSE(fs::exists(c.path)) << "no journal cut short is left";
+        EXPECT_FALSE(fs::exists(c.path + ".new"));
     }
-    EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
 } // namespace

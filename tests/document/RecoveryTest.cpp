@@ -47,7 +47,8 @@ TEST(Recovery, OffersTheEditsWhileTheFileIsUnchanged)
     const fs::path journal = folder.write("k.journal", journalBytes(baseOf(file), edits));
     document::JournalBase current = baseOf(file);
     current.checksum = 0; // left to the call
-    const Recovery found = document::findRecovery(journal.string(), current, "die Zeile");
+    const Recovery found =
+        document::findRecovery(journal.string(), current, [] { return std::string("die Zeile"); });
     EXPECT_EQ(found.kind, Recovery::Kind::Offer);
     EXPECT_EQ(found.edits, edits);
     EXPECT_TRUE(fs::exists(journal)) << "kept until the user decides";
@@ -75,7 +76,8 @@ TEST(Recovery, AChangedFileSetsTheJournalAsideWithItsText)
         document::JournalBase current = baseOf(file);
         if (c.sameSize)
             current.identity = base.identity; // only the checksum tells them apart
-        const Recovery found = document::findRecovery(journal.string(), current, c.rewrite);
+        const Recovery found =
+            document::findRecovery(journal.string(), current, [&] { return c.rewrite; });
         ASSERT_EQ(found.kind, Recovery::Kind::SetAside);
         EXPECT_TRUE(found.failure.empty()) << found.failure;
         EXPECT_FALSE(fs::exists(journal));
@@ -94,16 +96,23 @@ TEST(Recovery, InitialTextForeignAndEmptyJournals)
     TempFolder folder;
     const document::JournalBase initial{"", {}, 77};
     const fs::path journal = folder.write("ohne-datei.journal", journalBytes(initial, edits));
-    EXPECT_EQ(document::findRecovery(journal.string(), initial, "x").kind, Recovery::Kind::Offer);
+    EXPECT_EQ(
+        document::findRecovery(journal.string(), initial, [] { return std::string("x"); }).kind,
+        Recovery::Kind::Offer);
 
     const fs::path foreign = folder.write("f.journal", "kein Journal");
-    EXPECT_EQ(document::findRecovery(foreign.string(), initial, "x").kind, Recovery::Kind::Nothing);
+    EXPECT_EQ(
+        document::findRecovery(foreign.string(), initial, [] { return std::string("x"); }).kind,
+        Recovery::Kind::Nothing);
     EXPECT_TRUE(fs::exists(foreign)) << "not ours to delete";
 
     const fs::path empty = folder.write("e.journal", journalBytes(initial, {}));
-    EXPECT_EQ(document::findRecovery(empty.string(), initial, "x").kind, Recovery::Kind::Nothing);
+    EXPECT_EQ(document::findRecovery(empty.string(), initial, [] { return std::string("x"); }).kind,
+              Recovery::Kind::Nothing);
     EXPECT_FALSE(fs::exists(empty));
-    EXPECT_EQ(document::findRecovery((folder.path() / "none").string(), initial, "x").kind,
+    EXPECT_EQ(document::findRecovery((folder.path() / "none").string(), initial,
+                                     [] { return std::string("x"); })
+                  .kind,
               Recovery::Kind::Nothing);
 }
 
