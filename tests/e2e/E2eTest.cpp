@@ -172,21 +172,28 @@ protected:
         char folder[] = "/tmp/lumevara-e2e-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         m_folder = folder;
+        // The program's journals go here, not to the real home, nor among the test's files.
+        char state[] = "/tmp/lumevara-e2e-state-XXXXXX";
+        ASSERT_NE(::mkdtemp(state), nullptr);
+        m_state = state;
     }
 
     void TearDown() override
     {
         if (!m_folder.empty())
             std::filesystem::remove_all(m_folder);
+        if (!m_state.empty())
+            std::filesystem::remove_all(m_state);
     }
 
     std::unique_ptr<Child> start(const std::vector<std::string> &arguments)
     {
         std::vector<std::string> argv{LUMEVARA_EXECUTABLE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return std::make_unique<Child>(
-            argv, std::vector<std::string>{"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb",
-                                           "ASAN_OPTIONS=detect_leaks=0"});
+        return std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + m_display,
+                                                                      "QT_QPA_PLATFORM=xcb",
+                                                                      "ASAN_OPTIONS=detect_leaks=0",
+                                                                      "XDG_STATE_HOME=" + m_state});
     }
 
     std::string xdotool(const std::string &arguments)
@@ -242,6 +249,7 @@ protected:
     std::string m_xdotool;
     std::string m_display;
     std::string m_folder;
+    std::string m_state;
     std::unique_ptr<Child> m_server;
 };
 
@@ -371,6 +379,39 @@ TEST_F(EndToEnd, SignalWithAFailedSaveKeepsTheWindowAndItsQuestion)
     ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
     expectCleanExit(*program, 30s);
     EXPECT_EQ(readFile(path), "neualt\r\n");
+}
+
+// Killed (SIGKILL: nothing of the program runs) a while after typing, started again on the same
+// file: the question brings back what was typed, Enter takes it, and closing saves it.
+TEST_F(EndToEnd, TextTypedBeforeAKillIsRestoredOnTheNextStart)
+{
+    const std::string path = m_folder + "/notiz.txt";
+    writeFile(path, "alt\n");
+    {
+        auto program = start({path});
+        const std::string window = waitForWindow("notiz\\.txt$", 60s);
+        ASSERT_FALSE(window.empty());
+        std::this_thread::sleep_for(1s);
+        type(window, "Hallo Welt");
+        key(window, "Return");
+        type(window, "zwei");
+        // The journal is synced within a second of the last edit.
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_EQ(::kill(program->pid(), SIGKILL), 0);
+        ASSERT_TRUE(program->waitExit(10s).has_value());
+    }
+    EXPECT_EQ(readFile(path), "alt\n");
+
+    auto program = start({path});
+    const std::string question = waitForWindow("^Lumevara$", 60s);
+    ASSERT_FALSE(question.empty()) << "no question about the unsaved edits";
+    key(question, "Return"); // the default: Wiederherstellen
+    const std::string window = waitForWindow("notiz\\.txt$", 60s);
+    ASSERT_FALSE(window.empty());
+    closeWindow(window);
+    expectCleanExit(*program, 30s);
+    EXPECT_EQ(readFile(path), "Hallo Welt\r\nzweialt\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(m_state + "/lumevara")) << "closing removed the journal";
 }
 
 // Names in the folder besides the given one (a save's temporary file, say).
