@@ -151,23 +151,8 @@ protected:
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         m_xdotool = *xdotool;
 
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const std::string fdText = std::to_string(fds[1]);
-        m_server = std::make_unique<Child>(std::vector<std::string>{*xvfb, "-displayfd", fdText,
-                                                                    "-screen", "0", "1280x1024x24",
-                                                                    "-nolisten", "tcp"},
-                                           std::vector<std::string>{}, fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        pollfd pfd{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&pfd, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (number.empty())
+        if (!startServer())
             GTEST_SKIP() << "Xvfb did not start";
-        m_display = ":" + number;
 
         char folder[] = "/tmp/lumevara-e2e-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
@@ -184,6 +169,28 @@ protected:
             std::filesystem::remove_all(m_folder);
         if (!m_state.empty())
             std::filesystem::remove_all(m_state);
+    }
+
+    // Starts a private X server and points m_display at it; false when it does not come up.
+    bool startServer()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        const std::string fdText = std::to_string(fds[1]);
+        m_server = std::make_unique<Child>(
+            std::vector<std::string>{*findInPath("Xvfb"), "-displayfd", fdText, "-screen", "0",
+                                     "1280x1024x24", "-nolisten", "tcp"},
+            std::vector<std::string>{}, fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&pfd, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        m_display = ":" + number;
+        return !number.empty();
     }
 
     std::unique_ptr<Child> start(const std::vector<std::string> &arguments)
@@ -412,6 +419,36 @@ TEST_F(EndToEnd, TextTypedBeforeAKillIsRestoredOnTheNextStart)
     expectCleanExit(*program, 30s);
     EXPECT_EQ(readFile(path), "Hallo Welt\r\nzweialt\r\n");
     EXPECT_TRUE(std::filesystem::is_empty(m_state + "/lumevara")) << "closing removed the journal";
+}
+
+// The X server goes away (killed, as a crashed session would): the program cannot close its
+// window or save, and ends. On a new server the typed text comes back.
+TEST_F(EndToEnd, TextTypedBeforeTheXServerWentAwayIsRestored)
+{
+    const std::string path = m_folder + "/sitzung.txt";
+    writeFile(path, "alt\n");
+    {
+        auto program = start({path});
+        const std::string window = waitForWindow("sitzung\\.txt$", 60s);
+        ASSERT_FALSE(window.empty());
+        std::this_thread::sleep_for(1s);
+        type(window, "vor dem Absturz");
+        std::this_thread::sleep_for(1500ms);
+        m_server.reset(); // SIGKILL to the X server
+        ASSERT_TRUE(program->waitExit(30s).has_value()) << "the program outlived its display";
+    }
+    EXPECT_EQ(readFile(path), "alt\n");
+
+    ASSERT_TRUE(startServer());
+    auto program = start({path});
+    const std::string question = waitForWindow("^Lumevara$", 60s);
+    ASSERT_FALSE(question.empty()) << "no question about the unsaved edits";
+    key(question, "Return");
+    const std::string window = waitForWindow("sitzung\\.txt$", 60s);
+    ASSERT_FALSE(window.empty());
+    closeWindow(window);
+    expectCleanExit(*program, 30s);
+    EXPECT_EQ(readFile(path), "vor dem Absturzalt\r\n");
 }
 
 // Names in the folder besides the given one (a save's temporary file, say).
