@@ -4,6 +4,7 @@
 #include "PosixIo.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 namespace document {
 
 namespace {
+
+constexpr std::chrono::milliseconds GatherTime{200};
 
 // Creates the folders of `path`'s parent that are missing, private to the user.
 int makeParentFolders(const std::string &path)
@@ -81,14 +84,19 @@ void JournalWriter::append(JournalEdit edit)
         return;
     m_queue.push_back(std::move(edit));
     ++m_queued;
-    m_wake.notify_one();
+    // A writer that is awake takes this edit with its batch; waking it costs a system call.
+    if (m_writerWaiting)
+        m_wake.notify_one();
 }
 
 void JournalWriter::flush()
 {
     std::unique_lock lock(m_mutex);
     const std::uint64_t target = m_queued;
+    ++m_flushWanted;
+    m_wake.notify_one();
     m_idle.wait(lock, [&] { return m_done >= target; });
+    --m_flushWanted;
 }
 
 bool JournalWriter::failed() const
@@ -101,9 +109,14 @@ void JournalWriter::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        m_writerWaiting = true;
         m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+        m_writerWaiting = false;
         if (m_queue.empty() && m_stop)
             return;
+        // Typing comes a key at a time: gathering them for a moment makes one write and one
+        // sync of many, still well within a second of the first.
+        m_wake.wait_for(lock, GatherTime, [&] { return m_stop || m_flushWanted > 0; });
         std::deque<Command> batch;
         batch.swap(m_queue);
         lock.unlock();

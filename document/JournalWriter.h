@@ -69,6 +69,8 @@ private:
     std::uint64_t m_done = 0;
     bool m_stop = false;
     bool m_failed = false;
+    bool m_writerWaiting = false; // for the queue to fill
+    int m_flushWanted = 0;        // callers of flush() waiting
 
     // Owned by the writer's thread.
     std::string m_path;
