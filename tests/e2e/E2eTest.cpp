@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -419,6 +420,48 @@ TEST_F(EndToEnd, TextTypedBeforeAKillIsRestoredOnTheNextStart)
     expectCleanExit(*program, 30s);
     EXPECT_EQ(readFile(path), "Hallo Welt\r\nzweialt\r\n");
     EXPECT_TRUE(std::filesystem::is_empty(m_state + "/lumevara")) << "closing removed the journal";
+}
+
+// Killed at a random moment while keys are still coming: what was typed more than a second
+// before the kill comes back whole, followed by a part of what came after, never anything else.
+TEST_F(EndToEnd, AKillWhileTypingLosesAtMostTheLastSecond)
+{
+    std::random_device device;
+    const unsigned seed = device();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string before = "Vorher getippt";
+    const std::string during = "und waehrend des Abbruchs weiter getippt bis zum Ende der Zeile";
+    for (int round = 0; round < 3; ++round) {
+        const std::string path = m_folder + "/runde" + std::to_string(round) + ".txt";
+        writeFile(path, "alt\n");
+        {
+            auto program = start({path});
+            const std::string window = waitForWindow("runde" + std::to_string(round), 60s);
+            ASSERT_FALSE(window.empty());
+            std::this_thread::sleep_for(1s);
+            type(window, before);
+            std::thread typing([&] { xdotool("type --delay 30 '" + during + "'"); });
+            const auto wait = std::chrono::milliseconds(1100 + random() % 1500);
+            std::this_thread::sleep_for(wait);
+            ::kill(program->pid(), SIGKILL);
+            typing.join();
+            ASSERT_TRUE(program->waitExit(10s).has_value());
+        }
+        auto program = start({path});
+        const std::string question = waitForWindow("^Lumevara$", 60s);
+        ASSERT_FALSE(question.empty()) << "no question in round " << round;
+        key(question, "Return");
+        const std::string window = waitForWindow("runde" + std::to_string(round), 60s);
+        ASSERT_FALSE(window.empty());
+        closeWindow(window);
+        expectCleanExit(*program, 30s);
+        const std::string saved = readFile(path);
+        ASSERT_TRUE(saved.starts_with(before)) << saved;
+        ASSERT_TRUE(saved.ends_with("alt\r\n")) << saved;
+        const std::string tail = saved.substr(before.size(), saved.size() - before.size() - 5);
+        EXPECT_TRUE(during.starts_with(tail)) << "round " << round << ": " << saved;
+    }
 }
 
 // The X server goes away (killed, as a crashed session would): the program cannot close its
