@@ -141,7 +141,12 @@ void JournalWriter::execute(Command &command)
         closeFile();
         m_path = std::move(begin->path);
         m_base = std::move(begin->base);
-        m_checksumOfFile = begin->checksumOfFile;
+        // Read here, off the editor's thread, so that opening a large file stays as fast, and
+        // before the first edit, so that its sync is not held up by the reading. A file that
+        // changes before it is read gets a checksum that no longer fits: a restore then sees
+        // the change and replays nothing.
+        if (begin->checksumOfFile)
+            m_base.checksum = fileChecksum(m_base.path).value_or(0);
         return;
     }
     if (std::holds_alternative<Discard>(command)) {
@@ -152,13 +157,6 @@ void JournalWriter::execute(Command &command)
     if (m_path.empty() || failed())
         return;
     if (m_fd < 0) {
-        if (m_checksumOfFile) {
-            // Read when the first edit comes, not at open: opening a large file stays as fast.
-            // A file changed in between gets a checksum that no longer fits; a restore then
-            // sees the change and offers nothing.
-            m_base.checksum = fileChecksum(m_base.path).value_or(0);
-            m_checksumOfFile = false;
-        }
         if (const int error = makeParentFolders(m_path))
             return fail(error);
         // Written beside the journal an earlier run may have left (edits being restored from

@@ -29,8 +29,8 @@ public:
 
     // Later edits go to the journal file `path` on `base` (created, or emptied, at the first
     // edit; its folder is created with mode 0700). With `checksumOfFile` the base's checksum is
-    // taken from the bytes of the file base.path names, on the writer's thread. An empty path
-    // journals nothing. The journal written before stays where it is.
+    // taken from the bytes of the file base.path names, on the writer's thread, right away. An
+    // empty path journals nothing. The journal written before stays where it is.
     void begin(std::string path, JournalBase base, bool checksumOfFile);
     // The journal written so far is deleted (its edits were saved or discarded); later edits
     // start it again on the same base unless begin() gives a new one.
@@ -75,7 +75,6 @@ private:
     // Owned by the writer's thread.
     std::string m_path;
     JournalBase m_base;
-    bool m_checksumOfFile = false;
     int m_fd = -1;
     bool m_unsynced = false;
     bool m_renamePending = false; // the journal is still under newName()
