@@ -14,6 +14,8 @@ namespace document {
 namespace {
 
 constexpr std::chrono::milliseconds GatherTime{200};
+// Room kept for the next batch after a burst of edits.
+constexpr std::size_t MaxKeptCapacity = 1 << 14;
 
 // Creates the folders of `path`'s parent that are missing, private to the user.
 int makeParentFolders(const std::string &path)
@@ -117,7 +119,7 @@ void JournalWriter::run()
         // Typing comes a key at a time: gathering them for a moment makes one write and one
         // sync of many, still well within a second of the first.
         m_wake.wait_for(lock, GatherTime, [&] { return m_stop || m_flushWanted > 0; });
-        std::deque<Command> batch;
+        std::vector<Command> &batch = m_batch;
         batch.swap(m_queue);
         lock.unlock();
         for (Command &command : batch)
@@ -129,8 +131,13 @@ void JournalWriter::run()
         m_unsynced = false;
         if (m_renamePending && m_fd >= 0)
             putInPlace();
+        // Freed outside the lock: a replace-all's ranges may take a while to go.
+        const std::size_t count = batch.size();
+        batch.clear();
+        if (batch.capacity() > MaxKeptCapacity)
+            batch.shrink_to_fit();
         lock.lock();
-        m_done += batch.size();
+        m_done += count;
         m_idle.notify_all();
     }
 }

@@ -6,12 +6,12 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 namespace document {
 
@@ -64,7 +64,10 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::deque<Command> m_queue;
+    // Two vectors take turns as the queue and the batch being written, so that after the first
+    // few edits queuing one allocates nothing.
+    std::vector<Command> m_queue;
+    std::vector<Command> m_batch; // the writer's thread's
     std::uint64_t m_queued = 0;
     std::uint64_t m_done = 0;
     bool m_stop = false;
