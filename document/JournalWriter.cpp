@@ -124,8 +124,9 @@ void JournalWriter::run()
         lock.unlock();
         for (Command &command : batch)
             execute(command);
-        // One sync per batch: edits typed while a sync runs go with the next one, so the disk
-        // holds every edit well within a second of it.
+        // One write and one sync per batch: edits typed while a sync runs go with the next one,
+        // so the disk holds every edit well within a second of it.
+        writePending();
         if (m_unsynced && m_fd >= 0 && ::fdatasync(m_fd) != 0)
             fail(errno);
         m_unsynced = false;
@@ -173,8 +174,7 @@ void JournalWriter::execute(Command &command)
         if (m_fd < 0)
             return fail(errno);
         m_renamePending = true;
-        if (!write(encodeJournalHeader(m_base)))
-            return;
+        write(encodeJournalHeader(m_base));
     }
     write(encodeJournalEdit(std::get<JournalEdit>(command)));
 }
@@ -198,10 +198,22 @@ bool JournalWriter::putInPlace()
     return true;
 }
 
-bool JournalWriter::write(const std::string &bytes)
+void JournalWriter::write(const std::string &bytes)
 {
-    if (!io::writeFully(m_fd, bytes.data(), bytes.size())) {
-        fail(errno);
+    m_pending += bytes;
+}
+
+bool JournalWriter::writePending()
+{
+    if (m_fd < 0 || m_pending.empty())
+        return m_fd >= 0;
+    const bool written = io::writeFully(m_fd, m_pending.data(), m_pending.size());
+    const int error = errno;
+    m_pending.clear();
+    if (m_pending.capacity() > MaxKeptCapacity * 64)
+        m_pending.shrink_to_fit();
+    if (!written) {
+        fail(error);
         return false;
     }
     m_unsynced = true;
@@ -214,6 +226,7 @@ void JournalWriter::fail(int error)
     if (m_fd >= 0)
         removeJournal(m_renamePending ? newName() : m_path);
     m_renamePending = false;
+    m_pending.clear();
     closeFile();
     {
         std::lock_guard lock(m_mutex);
@@ -231,6 +244,8 @@ void JournalWriter::closeFile()
 {
     // A journal still under its new name goes in place first: its edits are not to be lost
     // because the next document begins in the same batch.
+    if (m_fd >= 0 && !writePending())
+        return;
     if (m_fd >= 0 && m_renamePending) {
         if (::fdatasync(m_fd) != 0)
             return fail(errno);

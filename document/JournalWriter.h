@@ -54,7 +54,8 @@ private:
 
     void run();
     void execute(Command &command);
-    bool write(const std::string &bytes);
+    void write(const std::string &bytes); // to the batch's bytes
+    bool writePending();
     void fail(int error);
     void closeFile();
     std::string newName() const;
@@ -81,6 +82,7 @@ private:
     int m_fd = -1;
     bool m_unsynced = false;
     bool m_renamePending = false; // the journal is still under newName()
+    std::string m_pending;        // the batch's bytes, written at its end in one call
 
     std::thread m_thread; // last: started when everything above exists
 };
