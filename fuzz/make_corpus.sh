@@ -75,7 +75,11 @@ for n in 1 2 3 4 5 6 7 8; do
   mkdir -p "$dir/editor"
   random_bytes $((n * 150)) "$n" >"$dir/editor/random-$n"
 done
-for target in encoding loader tokenizer bracket; do
+# Journal: the magic alone, a header-sized run of bytes behind it, random bytes.
+seed journal empty ''
+seed journal magic 'LVJOURN1'
+seed journal header-zeros "LVJOURN1$(repeat 60 '\x00')"
+for target in encoding loader tokenizer bracket journal; do
   for n in 1 2 3; do
     random_bytes $((n * 700)) "$((n + 100))" >"$dir/$target/random-$n"
   done

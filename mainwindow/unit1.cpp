@@ -2,6 +2,7 @@
 #include "unit1.h"
 
 #include "Anchors.h"
+#include "DocumentJournal.h"
 #include "Fonts.h"
 #include "LumevaraResources.h"
 #include "unit2.h"
@@ -32,6 +33,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connectReplaceHandlers();
     connectPopupHandlers();
     connectKeyHandlers();
+    startJournal();
     FormCreate(this);
 }
 
@@ -52,6 +54,8 @@ void TForm1::setAboutWindow(TForm2 *form2)
 void TForm1::FormCreate(QObject *)
 {
     openCommandLineFile();
+    if (FileNameX.isEmpty())
+        journalOpened({}, std::nullopt);
 
     // Fonts are cosmetic: a failure skips the remaining font settings and nothing else.
     try {

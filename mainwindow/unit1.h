@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QCloseEvent;
@@ -19,6 +20,7 @@ class QKeyEvent;
 class QTimer;
 class QVBoxLayout;
 class TForm2;
+class DocumentJournal;
 class TSynEditMarkupHighlightAll;
 
 // The controls of the window description are public members (inherited from Ui::Form1) under
@@ -128,6 +130,11 @@ private:
     void endDocumentWork();
     void runDeferredDocumentEvents();
     void setCaption(const QString &caption);
+    // Journal of unsaved edits (unit1Journal.cpp): made before FormCreate runs; the document
+    // now holds the text of `path` (empty: the initial text), which may bring back the edits
+    // an earlier run left.
+    void startJournal();
+    void journalOpened(const QString &path, const std::optional<document::FileIdentity> &identity);
     bool takeFileDrop(QDropEvent *event);
 
     void ZeileSpalte();
@@ -148,4 +155,5 @@ private:
 
     // FileNameX's file as it was when loaded or last saved here; empty when there was none.
     std::optional<document::FileIdentity> m_fileIdentity;
+    std::unique_ptr<DocumentJournal> m_journal;
 };

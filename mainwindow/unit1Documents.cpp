@@ -5,6 +5,7 @@
 // box: a copy through it would only cost time and memory for a large file.
 #include "unit1.h"
 
+#include "DocumentJournal.h"
 #include "FileIdentity.h"
 #include "FileNames.h"
 #include "FileTypes.h"
@@ -114,6 +115,8 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
         ShowMessage(QString::fromStdString(opened.message));
     else if (!opened.notice.empty())
         ShowMessage(QString::fromStdString(opened.notice));
+    if (loaded)
+        journalOpened(FileName, identity);
     return loaded;
 }
 
@@ -137,11 +140,12 @@ std::optional<QString> TForm1::writeDocument()
     const syn::Document &text = SynEdit->editor().document();
     const syn::SplitView pieces = text.view();
     const std::string path = fileNameToBytes(FileNameX);
-    if (const auto failure = document::saveDocument(path, pieces.first, pieces.second,
-                                                    text.fileLineCount() > 0))
+    if (const auto failure =
+            document::saveDocument(path, pieces.first, pieces.second, text.fileLineCount() > 0))
         return QString::fromStdString(*failure);
     m_fileIdentity = document::fileIdentity(path);
     SynEdit->markTextAsSaved();
+    m_journal->saved(path, m_fileIdentity);
     return std::nullopt;
 }
 
@@ -250,6 +254,8 @@ void TForm1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Saved, or given up by the user: no journal of these edits is to be offered again.
+    m_journal->closed();
     QWidget::closeEvent(event);
 }
 

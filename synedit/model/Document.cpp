@@ -37,6 +37,22 @@ public:
     std::uint64_t saveGeneration = 0;
     bool emptyLine = false; // an empty text is one empty line, not no line
     std::vector<std::pair<Document::Listener, void *>> listeners;
+    Document::EditObserver *observer = nullptr;
+
+    // Tells the observer that [pos, pos + removed) became the buffer's [pos, pos + inserted).
+    void observeSwap(Pos pos, Pos removed, Pos inserted)
+    {
+        if (observer == nullptr)
+            return;
+        std::string bytes(std::size_t(inserted), '\0');
+        buffer.copyRange(bytes.data(), pos, inserted);
+        observer->replaced(pos, removed, bytes);
+    }
+    void observe(Pos pos, Pos removed, std::string_view inserted)
+    {
+        if (observer != nullptr)
+            observer->replaced(pos, removed, inserted);
+    }
 
     void notify(Line first, Line removed, Line inserted)
     {
@@ -128,6 +144,7 @@ public:
         TextBuffer next;
         next.setText(std::move(text));
         recordSwap(0, oldLength, newLength, std::move(next));
+        observeSwap(0, oldLength, newLength);
     }
 
     // The action of addCaretStep: an insert of nothing.
@@ -147,6 +164,7 @@ public:
         lines.copyMarks(history.marksOf(action), buffer.lineOfPos(pos), 1);
         const auto [line, added] = applyInsert(pos, bytes);
         history.endAction();
+        observe(pos, 0, bytes);
         notify(line, 1, added + 1);
     }
 
@@ -165,6 +183,7 @@ public:
         lines.copyMarks(history.marksOf(action), first, count);
         const auto [line, removed] = applyErase(pos, length);
         history.endAction();
+        observe(pos, length, {});
         notify(line, removed + 1, 1);
     }
 
@@ -190,15 +209,18 @@ public:
             const auto [line, removed, added] = applySwap(
                 *action.swapped, action.pos, action.swapLength, action.length, action.changedLines);
             restoreMarks(action, line, savedSince);
+            observeSwap(action.pos, action.swapLength, action.length);
             notify(line, removed + 1, added + 1);
         } else if (action.type == UndoActionType::Insert) {
             const auto [line, removed] = applyErase(action.pos, action.length);
             restoreMarks(action, line, savedSince);
+            observe(action.pos, action.length, {});
             notify(line, removed + 1, 1);
         } else {
             const std::string_view text(history.textOf(action), std::size_t(action.length));
             const auto [line, added] = applyInsert(action.pos, text);
             restoreMarks(action, line, savedSince);
+            observe(action.pos, 0, text);
             notify(line, 1, added + 1);
         }
     }
@@ -212,13 +234,16 @@ public:
         if (action.type == UndoActionType::Swap) {
             const auto [line, removed, added] = applySwap(
                 *action.swapped, action.pos, action.length, action.swapLength, action.changedLines);
+            observeSwap(action.pos, action.length, action.swapLength);
             notify(line, removed + 1, added + 1);
         } else if (action.type == UndoActionType::Insert) {
             const std::string_view text(history.textOf(action), std::size_t(action.length));
             const auto [line, added] = applyInsert(action.pos, text);
+            observe(action.pos, 0, text);
             notify(line, 1, added + 1);
         } else {
             const auto [line, removed] = applyErase(action.pos, action.length);
+            observe(action.pos, action.length, {});
             notify(line, removed + 1, 1);
         }
     }
@@ -320,6 +345,7 @@ void Document::replaceRange(Pos from, Pos to, std::string_view bytes)
         // through the gap and the undo scrap, and undo and redo then copy nothing.
         m_impl->recordSwap(from, to - from, Pos(bytes.size()),
                            buffer.spliced(from, to - from, bytes));
+        m_impl->observe(from, to - from, bytes);
     } else {
         m_impl->recordErase(from, to - from, false);
         m_impl->recordInsert(from, bytes, false);
@@ -351,6 +377,8 @@ void Document::replaceRanges(std::span<const TextRange> ranges, std::string_view
     m_impl->history.beginGroup(nullptr);
     m_impl->recordSwap(from, to - from, newLength, std::move(next), std::move(changedLines));
     m_impl->history.endGroup(nullptr);
+    if (m_impl->observer != nullptr)
+        m_impl->observer->replacedEach(ranges, bytes);
 }
 
 void Document::replaceAll(std::string text)
@@ -467,6 +495,11 @@ void Document::addListener(Listener listener, void *context)
 void Document::removeListener(Listener listener, void *context)
 {
     std::erase(m_impl->listeners, std::make_pair(listener, context));
+}
+
+void Document::setEditObserver(EditObserver *observer)
+{
+    m_impl->observer = observer;
 }
 
 bool Document::check() const

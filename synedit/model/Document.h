@@ -151,6 +151,20 @@ public:
     void addListener(Listener listener, void *context);
     void removeListener(Listener listener, void *context);
 
+    // Told every change of the bytes, undo and redo included, as it happens (for a journal of
+    // the edits; replaying the calls on the text before them gives the text after them).
+    // setText is no edit and is not told.
+    class EditObserver
+    {
+    public:
+        virtual ~EditObserver() = default;
+        // The `removed` bytes at `pos` became `inserted`.
+        virtual void replaced(Pos pos, Pos removed, std::string_view inserted) = 0;
+        // Each of `ranges` (positions before the edit) became `bytes`.
+        virtual void replacedEach(std::span<const TextRange> ranges, std::string_view bytes) = 0;
+    };
+    void setEditObserver(EditObserver *observer); // one at a time; null for none
+
     bool check() const; // walks all invariants; for tests
 
 private:

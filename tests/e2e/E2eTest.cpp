@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -188,13 +189,37 @@ protected:
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         m_xdotool = *xdotool;
 
+        if (!startServer())
+            GTEST_SKIP() << "Xvfb did not start";
+
+        char folder[] = "/tmp/lumevara-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        m_folder = folder;
+        // The program's journals go here, not to the real home, nor among the test's files.
+        char state[] = "/tmp/lumevara-e2e-state-XXXXXX";
+        ASSERT_NE(::mkdtemp(state), nullptr);
+        m_state = state;
+    }
+
+    void TearDown() override
+    {
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+        if (!m_state.empty())
+            std::filesystem::remove_all(m_state);
+    }
+
+    // Starts a private X server and points m_display at it; false when it does not come up.
+    bool startServer()
+    {
         int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
+        if (::pipe(fds) != 0)
+            return false;
         const std::string fdText = std::to_string(fds[1]);
-        m_server = std::make_unique<Child>(std::vector<std::string>{*xvfb, "-displayfd", fdText,
-                                                                    "-screen", "0", "1280x1024x24",
-                                                                    "-nolisten", "tcp"},
-                                           std::vector<std::string>{}, fds[1]);
+        m_server = std::make_unique<Child>(
+            std::vector<std::string>{*findInPath("Xvfb"), "-displayfd", fdText, "-screen", "0",
+                                     "1280x1024x24", "-nolisten", "tcp"},
+            std::vector<std::string>{}, fds[1]);
         ::close(fds[1]);
         std::string number;
         pollfd pfd{fds[0], POLLIN, 0};
@@ -202,28 +227,18 @@ protected:
         while (::poll(&pfd, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         ::close(fds[0]);
-        if (number.empty())
-            GTEST_SKIP() << "Xvfb did not start";
         m_display = ":" + number;
-
-        char folder[] = "/tmp/lumevara-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        m_folder = folder;
-    }
-
-    void TearDown() override
-    {
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder);
+        return !number.empty();
     }
 
     std::unique_ptr<Child> start(const std::vector<std::string> &arguments)
     {
         std::vector<std::string> argv{LUMEVARA_EXECUTABLE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return std::make_unique<Child>(
-            argv, std::vector<std::string>{"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb",
-                                           "ASAN_OPTIONS=detect_leaks=0"});
+        return std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + m_display,
+                                                                      "QT_QPA_PLATFORM=xcb",
+                                                                      "ASAN_OPTIONS=detect_leaks=0",
+                                                                      "XDG_STATE_HOME=" + m_state});
     }
 
     std::string xdotool(const std::string &arguments)
@@ -289,6 +304,7 @@ protected:
     std::string m_xdotool;
     std::string m_display;
     std::string m_folder;
+    std::string m_state;
     std::unique_ptr<Child> m_server;
 };
 
@@ -420,6 +436,111 @@ TEST_F(EndToEnd, SignalWithAFailedSaveKeepsTheWindowAndItsQuestion)
     ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
     expectCleanExit(*program, 30s);
     EXPECT_EQ(readFile(path), "neualt\r\n");
+}
+
+// Killed (SIGKILL: nothing of the program runs) a while after typing, started again on the same
+// file: the question brings back what was typed, Enter takes it, and closing saves it.
+TEST_F(EndToEnd, TextTypedBeforeAKillIsRestoredOnTheNextStart)
+{
+    const std::string path = m_folder + "/notiz.txt";
+    writeFile(path, "alt\n");
+    {
+        auto program = start({path});
+        const std::string window = waitForWindow("notiz\\.txt$", 60s);
+        ASSERT_FALSE(window.empty());
+        std::this_thread::sleep_for(1s);
+        type(window, "Hallo Welt");
+        key(window, "Return");
+        type(window, "zwei");
+        // The journal is synced within a second of the last edit.
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_EQ(::kill(program->pid(), SIGKILL), 0);
+        ASSERT_TRUE(program->waitExit(10s).has_value());
+    }
+    EXPECT_EQ(readFile(path), "alt\n");
+
+    auto program = start({path});
+    const std::string question = waitForWindow("^Lumevara$", 60s);
+    ASSERT_FALSE(question.empty()) << "no question about the unsaved edits";
+    key(question, "Return"); // the default: Wiederherstellen
+    const std::string window = waitForWindow("notiz\\.txt$", 60s);
+    ASSERT_FALSE(window.empty());
+    closeWindow(window);
+    expectCleanExit(*program, 30s);
+    EXPECT_EQ(readFile(path), "Hallo Welt\r\nzweialt\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(m_state + "/lumevara")) << "closing removed the journal";
+}
+
+// Killed at a random moment while keys are still coming: what was typed more than a second
+// before the kill comes back whole, followed by a part of what came after, never anything else.
+TEST_F(EndToEnd, AKillWhileTypingLosesAtMostTheLastSecond)
+{
+    std::random_device device;
+    const unsigned seed = device();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string before = "Vorher getippt";
+    const std::string during = "und waehrend des Abbruchs weiter getippt bis zum Ende der Zeile";
+    for (int round = 0; round < 3; ++round) {
+        const std::string path = m_folder + "/runde" + std::to_string(round) + ".txt";
+        writeFile(path, "alt\n");
+        {
+            auto program = start({path});
+            const std::string window = waitForWindow("runde" + std::to_string(round), 60s);
+            ASSERT_FALSE(window.empty());
+            std::this_thread::sleep_for(1s);
+            type(window, before);
+            std::thread typing([&] { xdotool("type --delay 30 '" + during + "'"); });
+            const auto wait = std::chrono::milliseconds(1100 + random() % 1500);
+            std::this_thread::sleep_for(wait);
+            ::kill(program->pid(), SIGKILL);
+            typing.join();
+            ASSERT_TRUE(program->waitExit(10s).has_value());
+        }
+        auto program = start({path});
+        const std::string question = waitForWindow("^Lumevara$", 60s);
+        ASSERT_FALSE(question.empty()) << "no question in round " << round;
+        key(question, "Return");
+        const std::string window = waitForWindow("runde" + std::to_string(round), 60s);
+        ASSERT_FALSE(window.empty());
+        closeWindow(window);
+        expectCleanExit(*program, 30s);
+        const std::string saved = readFile(path);
+        ASSERT_TRUE(saved.starts_with(before)) << saved;
+        ASSERT_TRUE(saved.ends_with("alt\r\n")) << saved;
+        const std::string tail = saved.substr(before.size(), saved.size() - before.size() - 5);
+        EXPECT_TRUE(during.starts_with(tail)) << "round " << round << ": " << saved;
+    }
+}
+
+// The X server goes away (killed, as a crashed session would): the program cannot close its
+// window or save, and ends. On a new server the typed text comes back.
+TEST_F(EndToEnd, TextTypedBeforeTheXServerWentAwayIsRestored)
+{
+    const std::string path = m_folder + "/sitzung.txt";
+    writeFile(path, "alt\n");
+    {
+        auto program = start({path});
+        const std::string window = waitForWindow("sitzung\\.txt$", 60s);
+        ASSERT_FALSE(window.empty());
+        std::this_thread::sleep_for(1s);
+        type(window, "vor dem Absturz");
+        std::this_thread::sleep_for(1500ms);
+        m_server.reset(); // SIGKILL to the X server
+        ASSERT_TRUE(program->waitExit(30s).has_value()) << "the program outlived its display";
+    }
+    EXPECT_EQ(readFile(path), "alt\n");
+
+    ASSERT_TRUE(startServer());
+    auto program = start({path});
+    const std::string question = waitForWindow("^Lumevara$", 60s);
+    ASSERT_FALSE(question.empty()) << "no question about the unsaved edits";
+    key(question, "Return");
+    const std::string window = waitForWindow("sitzung\\.txt$", 60s);
+    ASSERT_FALSE(window.empty());
+    closeWindow(window);
+    expectCleanExit(*program, 30s);
+    EXPECT_EQ(readFile(path), "vor dem Absturzalt\r\n");
 }
 
 // Names in the folder besides the given one (a save's temporary file, say).

@@ -1,0 +1,71 @@
+// The journal of unsaved edits: a header naming the file the edits apply to, then one record per
+// edit, each with its own checksum, so that a kill in the middle of a write loses only the last
+// record and a foreign or damaged file is recognised rather than replayed.
+#pragma once
+
+#include "FileIdentity.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace document {
+
+// A fast 64-bit checksum of bytes (eight at a time); `seed` chains pieces of one text.
+std::uint64_t journalChecksum(const char *data, std::size_t size, std::uint64_t seed = 0);
+// The checksum of a whole file's bytes, read in large blocks; nothing when it cannot be read.
+std::optional<std::uint64_t> fileChecksum(const std::string &path);
+
+// What the edits apply to: the file's path (empty for the text shown with no document open),
+// its identity and the checksum of its bytes when the edits began (for the initial text: the
+// checksum of that text).
+struct JournalBase
+{
+    std::string path;
+    FileIdentity identity;
+    std::uint64_t checksum = 0;
+    bool operator==(const JournalBase &) const = default;
+};
+
+// One change of the text, in the editor's byte positions. Replace: the `removed` bytes at `pos`
+// became `bytes`. Ranges: each of `ranges` (sorted, not overlapping, [begin, end) in the text
+// before the edit) became `bytes` (a replace-all).
+struct JournalEdit
+{
+    enum class Kind : std::uint8_t
+    {
+        Replace = 1,
+        Ranges = 2
+    };
+    Kind kind = Kind::Replace;
+    std::int64_t pos = 0;
+    std::int64_t removed = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    std::string bytes;
+    bool operator==(const JournalEdit &) const = default;
+};
+
+std::string encodeJournalHeader(const JournalBase &base);
+std::string encodeJournalEdit(const JournalEdit &edit);
+
+struct JournalContents
+{
+    JournalBase base;
+    std::vector<JournalEdit> edits; // the records up to the first damaged one
+    bool damaged = false;           // bytes after the last good record were ignored
+};
+
+// Nothing when the bytes are no journal of this version (wrong magic, damaged header).
+std::optional<JournalContents> readJournal(std::string_view bytes);
+
+// The folder journals live in: $XDG_STATE_HOME/lumevara, or ~/.local/state/lumevara.
+std::string journalFolder();
+// The journal's file name (no folder) for a document opened from `path` (an absolute path),
+// or, for an empty path, the fixed name of the initial text's journal.
+std::string journalFileName(const std::string &path);
+
+} // namespace document

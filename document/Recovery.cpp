@@ -1,0 +1,127 @@
+// Recovery: compares a journal's base with the document as opened, sets stale journals aside.
+#include "Recovery.h"
+
+#include "OpenDocument.h"
+#include "PosixIo.h"
+#include "TextSaver.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace document {
+
+namespace {
+
+std::optional<std::string> readWhole(const std::string &path)
+{
+    io::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid())
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const long long got = io::readFully(fd.get(), buffer, sizeof buffer);
+        if (got < 0)
+            return std::nullopt;
+        bytes.append(buffer, std::size_t(got));
+        if (std::size_t(got) < sizeof buffer)
+            return bytes;
+    }
+}
+
+bool sameBase(const JournalBase &journal, const JournalBase &current)
+{
+    if (journal.path != current.path || journal.identity != current.identity)
+        return false;
+    if (current.path.empty())
+        return journal.checksum == current.checksum;
+    return fileChecksum(current.path) == journal.checksum;
+}
+
+std::string stamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+} // namespace
+
+bool journalEditFits(const JournalEdit &edit, std::int64_t length)
+{
+    if (edit.kind == JournalEdit::Kind::Replace)
+        return edit.pos <= length && edit.removed <= length - edit.pos;
+    return !edit.ranges.empty() && edit.ranges.back().second <= length;
+}
+
+std::size_t applyJournalEdits(std::string &text, const std::vector<JournalEdit> &edits)
+{
+    std::size_t applied = 0;
+    for (const JournalEdit &edit : edits) {
+        if (!journalEditFits(edit, std::int64_t(text.size())))
+            break;
+        if (edit.kind == JournalEdit::Kind::Replace) {
+            text.replace(std::size_t(edit.pos), std::size_t(edit.removed), edit.bytes);
+        } else {
+            std::string next;
+            std::size_t at = 0;
+            for (const auto &[begin, end] : edit.ranges) {
+                next.append(text, at, std::size_t(begin) - at);
+                next += edit.bytes;
+                at = std::size_t(end);
+            }
+            next.append(text, at);
+            text = std::move(next);
+        }
+        ++applied;
+    }
+    return applied;
+}
+
+Recovery findRecovery(const std::string &journalPath, const JournalBase &current,
+                      const std::function<std::string()> &currentText)
+{
+    Recovery recovery;
+    const std::optional<std::string> bytes = readWhole(journalPath);
+    if (!bytes)
+        return recovery;
+    std::optional<JournalContents> contents = readJournal(*bytes);
+    if (!contents || contents->edits.empty()) {
+        // Foreign bytes are not ours to delete; an empty journal of ours holds nothing.
+        if (contents)
+            ::unlink(journalPath.c_str());
+        return recovery;
+    }
+    if (sameBase(contents->base, current)) {
+        recovery.kind = Recovery::Kind::Offer;
+        recovery.edits = std::move(contents->edits);
+        return recovery;
+    }
+    recovery.kind = Recovery::Kind::SetAside;
+    const std::string aside = journalPath.substr(0, journalPath.rfind(".journal")) + "-" + stamp();
+    if (::rename(journalPath.c_str(), (aside + ".journal-alt").c_str()) != 0)
+        recovery.failure = io::errorText(errno);
+    // The edits were made on the file the journal names; its text now is the best guess of
+    // what they were made on.
+    std::optional<std::string> text;
+    if (!contents->base.path.empty() && contents->base.path != current.path) {
+        OpenResult base = openDocument(contents->base.path);
+        if (base.document)
+            text = std::move(base.document->text);
+    }
+    if (!text)
+        text = currentText();
+    applyJournalEdits(*text, contents->edits);
+    recovery.asidePath = aside + ".txt";
+    if (const auto failure = saveDocument(recovery.asidePath, *text))
+        recovery.failure = *failure;
+    return recovery;
+}
+
+} // namespace document

@@ -1,0 +1,44 @@
+// The journal of the open document's unsaved edits, and the journal an earlier run left for a
+// document being opened.
+#pragma once
+
+#include "Document.h"
+#include "FileIdentity.h"
+#include "JournalWriter.h"
+#include "Recovery.h"
+
+#include <optional>
+#include <string>
+
+class DocumentJournal : public syn::Document::EditObserver
+{
+public:
+    // Journals the edits of `document` from now on; `onFailure` is told, on the writer's
+    // thread, the first time a journal cannot be written.
+    DocumentJournal(syn::Document &document, document::JournalWriter::FailureHandler onFailure);
+    ~DocumentJournal() override;
+    DocumentJournal(const DocumentJournal &) = delete;
+    DocumentJournal &operator=(const DocumentJournal &) = delete;
+
+    // The document now holds the text of the file at `path` (bytes; empty: the initial text
+    // shown with no document open), whose identity when loaded was `identity`. The journal of
+    // the document before it is deleted (it was saved, or the user gave it up); what an earlier
+    // run left for this one comes back, and the next edits go to its journal.
+    document::Recovery opened(const std::string &path,
+                              const std::optional<document::FileIdentity> &identity);
+    // Replays edits that opened() offered, as one undo step.
+    void restore(const std::vector<document::JournalEdit> &edits);
+    // The edits so far are saved to `path` (identity after the save) or given up.
+    void saved(const std::string &path, const std::optional<document::FileIdentity> &identity);
+    void discard();
+    // The window closes: nothing is journaled any more.
+    void closed();
+
+    void replaced(syn::Pos pos, syn::Pos removed, std::string_view inserted) override;
+    void replacedEach(std::span<const syn::TextRange> ranges, std::string_view bytes) override;
+
+private:
+    syn::Document &m_document;
+    document::JournalWriter m_writer;
+    std::string m_journalPath;
+};

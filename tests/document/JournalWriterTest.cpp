@@ -1,0 +1,127 @@
+// The journal writer with real files: what it writes reads back, discard removes it, and a
+// folder it cannot write to is reported once and then left alone.
+#include "JournalWriter.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using document::JournalEdit;
+
+std::string readAll(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+JournalEdit typed(std::int64_t pos, std::string bytes)
+{
+    return JournalEdit{JournalEdit::Kind::Replace, pos, 0, {}, std::move(bytes)};
+}
+
+TEST(JournalWriter, WritesTheBaseAndEditsAndDiscardRemovesThem)
+{
+    TempFolder folder;
+    const fs::path file = folder.write("Notiz.txt", "Hallo Welt\n");
+    const fs::path journal = folder.path() / "state" / "lumevara" / "x.journal";
+    int failures = 0;
+    document::JournalWriter writer([&](const std::string &) { ++failures; });
+    document::JournalBase base;
+    base.path = file.string();
+    base.identity = *document::fileIdentity(base.path);
+    writer.begin(journal.string(), base, true);
+    writer.flush();
+    EXPECT_FALSE(fs::exists(journal)) << "no edit, no journal";
+
+    const JournalEdit ranges{JournalEdit::Kind::Ranges, 0, 0, {{0, 1}, {6, 7}}, "ß"};
+    writer.append(typed(5, ","));
+    writer.append(ranges);
+    writer.flush();
+    auto contents = document::readJournal(readAll(journal));
+    ASSERT_TRUE(contents);
+    base.checksum = *document::fileChecksum(base.path);
+    EXPECT_EQ(contents->base, base);
+    EXPECT_EQ(contents->edits, (std::vector<JournalEdit>{typed(5, ","), ranges}));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(journal.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(journal.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    writer.discard();
+    writer.flush();
+    EXPECT_FALSE(fs::exists(journal));
+    writer.append(typed(0, "neu"));
+    writer.flush();
+    contents = document::readJournal(readAll(journal));
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->edits, std::vector<JournalEdit>{typed(0, "neu")}) << "starts afresh";
+
+    writer.begin("", {}, false);
+    writer.append(typed(0, "nirgends"));
+    writer.flush();
+    EXPECT_EQ(document::readJournal(readAll(journal))->edits.size(), 1u);
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(JournalWriter, AJournalThatCannotBeWrittenIsReportedOnceAndEditsGoOn)
+{
+    TempFolder folder;
+    const fs::path notAFolder = folder.write("state", "a file where the folder should be");
+    struct Case
+    {
+        const char *name;
+        std::string path;
+    };
+    // A folder that cannot be made (also for root), and a disk that fills up after the header
+    // (a file size limit stands in for it: writes past it fail as on a full disk).
+    const Case cases[] = {{"no folder", (notAFolder / "lumevara" / "x.journal").string()},
+                          {"disk full", (folder.path() / "x.journal").string()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const bool limit = c.name == std::string("disk full");
+        if (limit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = 200;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        std::atomic<int> failures = 0;
+        std::string message;
+        document::JournalWriter writer([&](const std::string &text) {
+            ++failures;
+            message = text;
+        });
+        writer.begin(c.path, {}, false);
+        for (int i = 0; i < 50; ++i)
+            writer.append(typed(i, "a"));
+        writer.flush();
+        EXPECT_EQ(failures, 1);
+        EXPECT_TRUE(writer.failed());
+        EXPECT_NE(message.find("nicht zur Wiederherstellung"), std::string::npos) << message;
+        writer.append(typed(0, "b"));
+        writer.discard();
+        writer.flush();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(failures, 1);
+        EXPECT_FALSE(fs::exists(c.path)) << "no journal cut short is left";
+        EXPECT_FALSE(fs::exists(c.path + ".new"));
+    }
+}
+
+} // namespace
