@@ -89,6 +89,12 @@ void DocumentJournal::closed()
     m_journalPath.clear();
 }
 
+void DocumentJournal::lostTrack()
+{
+    m_writer.discard();
+    m_writer.begin({}, {}, false);
+}
+
 void DocumentJournal::replaced(syn::Pos pos, syn::Pos removed, std::string_view inserted)
 {
     m_writer.append(

@@ -36,6 +36,9 @@ public:
 
     void replaced(syn::Pos pos, syn::Pos removed, std::string_view inserted) override;
     void replacedEach(std::span<const syn::TextRange> ranges, std::string_view bytes) override;
+    // Too large an edit to journal: the journal goes, and nothing is journaled until the next
+    // save or open gives the edits a known text to start from again.
+    void lostTrack() override;
 
 private:
     syn::Document &m_document;

@@ -44,14 +44,19 @@ public:
     {
         if (observer == nullptr)
             return;
+        if (inserted > Document::EditObserver::largestCopy)
+            return observer->lostTrack();
         std::string bytes(std::size_t(inserted), '\0');
         buffer.copyRange(bytes.data(), pos, inserted);
         observer->replaced(pos, removed, bytes);
     }
     void observe(Pos pos, Pos removed, std::string_view inserted)
     {
-        if (observer != nullptr)
-            observer->replaced(pos, removed, inserted);
+        if (observer == nullptr)
+            return;
+        if (Pos(inserted.size()) > Document::EditObserver::largestCopy)
+            return observer->lostTrack();
+        observer->replaced(pos, removed, inserted);
     }
 
     void notify(Line first, Line removed, Line inserted)

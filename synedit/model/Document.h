@@ -162,6 +162,11 @@ public:
         virtual void replaced(Pos pos, Pos removed, std::string_view inserted) = 0;
         // Each of `ranges` (positions before the edit) became `bytes`.
         virtual void replacedEach(std::span<const TextRange> ranges, std::string_view bytes) = 0;
+        // An edit that would pass more than largestCopy bytes (a huge paste, the undo of a
+        // replace-all over a big text) is not passed: the calls so far no longer replay to the
+        // text, and the observer should start again from a text it knows.
+        virtual void lostTrack() = 0;
+        static constexpr Pos largestCopy = Pos(64) << 20;
     };
     void setEditObserver(EditObserver *observer); // one at a time; null for none
 

@@ -28,6 +28,8 @@ public:
         for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
             text.replace(std::size_t(it->begin), std::size_t(it->end - it->begin), bytes);
     }
+    void lostTrack() override { ++lost; }
+    int lost = 0;
 };
 
 TEST(EditObserver, ReplayingWhatItIsToldGivesTheText)
@@ -74,10 +76,39 @@ TEST(EditObserver, ReplayingWhatItIsToldGivesTheText)
             ASSERT_EQ(replay.text, doc.text()) << "step " << step;
         }
         EXPECT_GT(replay.calls, 100);
+        EXPECT_EQ(replay.lost, 0);
         doc.setEditObserver(nullptr);
         doc.insert(0, "unobserved");
         EXPECT_NE(replay.text, doc.text());
     }
+}
+
+// Edits that would pass more than largestCopy bytes (a huge paste; the undo and redo of a
+// replace-all spanning a big text) are not copied to the observer: it hears that it lost track.
+TEST(EditObserver, EditsTooLargeToPassOnAreToldAsLostTrack)
+{
+    const std::size_t big = std::size_t(Document::EditObserver::largestCopy) + 1;
+    Document doc;
+    doc.setText(std::string(big, 'a'));
+    Replayer replay;
+    replay.text = doc.text();
+    doc.setEditObserver(&replay);
+
+    const TextRange ends[] = {{0, 1}, {Pos(big) - 1, Pos(big)}};
+    doc.replaceRanges(ends, "b");
+    EXPECT_EQ(replay.lost, 0); // the ranges themselves are small
+    doc.undo();
+    EXPECT_EQ(replay.lost, 1);
+    doc.redo();
+    EXPECT_EQ(replay.lost, 2);
+    doc.insert(0, std::string(big, 'c'));
+    EXPECT_EQ(replay.lost, 3);
+
+    const int calls = replay.calls;
+    doc.insert(0, "d");
+    doc.undo();
+    EXPECT_EQ(replay.calls, calls + 2);
+    EXPECT_EQ(replay.lost, 3);
 }
 
 } // namespace
