@@ -39,33 +39,15 @@ std::string savedBytes(const std::string &text)
     return out + "\r\n";
 }
 
-class DocumentsTest : public MainWindowTest
+class DocumentsTest : public RecordedBoxesTest
 {
 protected:
     void SetUp() override
     {
         setenv("LC_ALL", "de_DE.UTF-8", 1);
-        setMessageBoxHook([this](const QString &text) {
-            messages << text;
-            if (onMessage)
-                onMessage();
-            return closeAnswer;
-        });
-        setQuestionHook([this](const QString &text, const QStringList &answers) {
-            questions << text;
-            questionAnswers << answers;
-            return answer;
-        });
-        MainWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        setMessageBoxHook({});
-        setQuestionHook({});
+        RecordedBoxesTest::SetUp();
     }
 
-    std::string editorText() const { return form->SynEdit->editor().document().text(); }
     bool tickShown() const { return form->SpeichernOK->isVisibleTo(form.get()); }
 
     // Opens a file the way a successful drop does.
@@ -105,12 +87,6 @@ protected:
     }
 
     TempFolder folder;
-    QStringList messages;
-    bool closeAnswer = false;
-    std::function<void()> onMessage;
-    QStringList questions;
-    QList<QStringList> questionAnswers;
-    int answer = 0; // the default answer, which loses nothing
 };
 
 struct OpenCase

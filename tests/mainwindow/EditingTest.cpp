@@ -12,24 +12,15 @@
 
 namespace {
 
-class EditingTest : public MainWindowTest
+class EditingTest : public RecordedBoxesTest
 {
 protected:
     void SetUp() override
     {
-        setMessageBoxHook([this](const QString &text) {
-            messages << text;
-            return false;
-        });
-        MainWindowTest::SetUp();
+        RecordedBoxesTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(activate());
         ed = form->SynEdit;
         ed->setFocus();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        setMessageBoxHook({});
     }
 
     // The editor's viewport as the window last painted it (the platform's copy of the window),
@@ -72,7 +63,6 @@ protected:
 
     TSynEdit *ed = nullptr;
     TempFolder folder;
-    QStringList messages;
 };
 
 // Commands that change the text but leave the caret where it was, on a text that already has

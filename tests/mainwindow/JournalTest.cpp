@@ -40,31 +40,9 @@ bool waitFor(const std::function<bool()> &done)
     return done();
 }
 
-class JournalTest : public MainWindowTest
+class JournalTest : public RecordedBoxesTest
 {
 protected:
-    void SetUp() override
-    {
-        setMessageBoxHook([this](const QString &text) {
-            messages << text;
-            return false;
-        });
-        setQuestionHook([this](const QString &text, const QStringList &answers) {
-            questions << text;
-            questionAnswers << answers;
-            return answer;
-        });
-        MainWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        setMessageBoxHook({});
-        setQuestionHook({});
-    }
-
-    std::string editorText() const { return form->SynEdit->editor().document().text(); }
-
     void open(const fs::path &file)
     {
         form->FormDropFiles(form.get(), {QString::fromStdString(file.string())});
@@ -94,10 +72,6 @@ protected:
     }
 
     TempFolder folder;
-    QStringList messages;
-    QStringList questions;
-    QList<QStringList> questionAnswers;
-    int answer = 0;
 };
 
 TEST_F(JournalTest, EditsBeforeACrashAreRestoredAsOneUndoStep)

@@ -15,25 +15,10 @@ QString q(const fs::path &path)
     return QString::fromStdString(path.string());
 }
 
-class SaveMessagesTest : public MainWindowTest
+class SaveMessagesTest : public RecordedBoxesTest
 {
 protected:
-    void SetUp() override
-    {
-        setMessageBoxHook([this](const QString &text) {
-            messages << text;
-            return false;
-        });
-        MainWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        setMessageBoxHook({});
-    }
-
     TempFolder folder;
-    QStringList messages;
 };
 
 // The user nobody opens a picture in a folder only root may write to: its save goes to a new

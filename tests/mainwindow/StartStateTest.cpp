@@ -97,10 +97,10 @@ TEST_F(MainWindowTest, FontsAreRobotoMonoWithAMonospaceSubstitute)
     {
         QWidget *widget;
         int pixels;
-    } panelFonts[] = {{form->Label1, 13},         {form->Label2, 13},   {form->Zeilen, 13},
-                      {form->UTF8, 13},           {form->Los, 27},      {form->Ui::Form1::x, 29},
-                      {form->Gefunden, 13},       {form->Zeile, 13},    {form->Spalte, 13},
-                      {form->GesuchtErsetzt, 13}, {form->Suchen, 13},   {form->SuchenEdit, 13},
+    } panelFonts[] = {{form->Label1, 13},         {form->Label2, 13}, {form->Zeilen, 13},
+                      {form->UTF8, 13},           {form->Los, 27},    {form->Ui::Form1::x, 29},
+                      {form->Gefunden, 13},       {form->Zeile, 13},  {form->Spalte, 13},
+                      {form->GesuchtErsetzt, 13}, {form->Suchen, 13}, {form->SuchenEdit, 13},
                       {form->ErsetzenEdit, 13}};
     for (const auto &c : panelFonts) {
         SCOPED_TRACE(c.widget->objectName().toStdString());

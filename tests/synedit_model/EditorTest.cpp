@@ -194,7 +194,7 @@ TEST(EditorEdits, DeletesAndLineBreaks)
         {"  ab|cd", {ecLineBreak}, "  ab\n  |cd"},   // auto-indent with spaces
         {"\tab|", {ecLineBreak}, "\tab\n~~~~~~~~|"}, // a tab's width, as empty space
         {"  ab|", {ecLineBreak, ecLineBreak}, "  ab\n\n~~|"},
-        {" | ab", {ecLineBreak}, " \n | ab"}, // the blank before the break stays
+        {" | ab", {ecLineBreak}, " \n | ab"},  // the blank before the break stays
         {"ab |cd", {ecLineBreak}, "ab \n|cd"}, // the blank before the break stays
         {"a^bc|d", {ecLineBreak}, "a\n|d"},
     });
