@@ -1,6 +1,7 @@
 // The application object: the default error report for exceptions escaping handlers, and Qt's
 // German texts.
 #include "ErrorReport.h"
+#include "ModalBox.h"
 #include "TApplication.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
@@ -55,12 +56,7 @@ TEST(ErrorReport, BoxIsTitledLumevaraWithOkAsDefaultAndAbortLabelledAbort)
 // Clicks a button of the next modal message box once it is shown.
 void clickInNextBox(QMessageBox::StandardButton which, QString *seenText)
 {
-    QTimer::singleShot(0, [=] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            clickInNextBox(which, seenText);
-            return;
-        }
+    whenModalBoxShows([=](QMessageBox *box) {
         *seenText = box->text();
         box->button(which)->click();
     });

@@ -1,6 +1,7 @@
 // Opening, saving, dropping and closing documents in the main window, on real files.
 #include "../document/TempFolder.h"
 #include "MainWindowFixture.h"
+#include "ModalBox.h"
 #include "ShowMessage.h"
 #include "TSynEdit.h"
 
@@ -10,7 +11,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTimer>
 #include <QUrl>
 #include <cstdlib>
 #include <fstream>
@@ -653,12 +653,7 @@ TEST(DocumentsMessageBox, QuestionDefaultsToItsFirstAnswer)
 {
     QString text;
     QStringList buttons;
-    std::function<void()> answer = [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            QTimer::singleShot(10, answer);
-            return;
-        }
+    whenModalBoxShows([&](QMessageBox *box) {
         text = box->text();
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         EXPECT_EQ(box->defaultButton()->text(), "Offen lassen");
@@ -666,8 +661,7 @@ TEST(DocumentsMessageBox, QuestionDefaultsToItsFirstAnswer)
         for (QAbstractButton *button : box->buttons())
             buttons << button->text();
         QTest::keyClick(box, Qt::Key_Escape);
-    };
-    QTimer::singleShot(0, answer);
+    });
     EXPECT_EQ(askQuestion("<b>a.txt</b>", {"Offen lassen", "Überschreiben", "Verwerfen"}), 0);
     EXPECT_EQ(text, "<b>a.txt</b>");
     buttons.sort();
@@ -677,19 +671,13 @@ TEST(DocumentsMessageBox, QuestionDefaultsToItsFirstAnswer)
 TEST(DocumentsMessageBox, CloseQuestionKeepsTheWindowOpenByDefault)
 {
     QString text;
-    std::function<void()> answer = [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            QTimer::singleShot(10, answer);
-            return;
-        }
+    whenModalBoxShows([&](QMessageBox *box) {
         text = box->text();
         EXPECT_EQ(box->windowTitle(), "Lumevara");
         EXPECT_EQ(box->defaultButton()->text(), "Offen lassen");
         EXPECT_EQ(box->escapeButton(), box->defaultButton());
         QTest::keyClick(box, Qt::Key_Escape);
-    };
-    QTimer::singleShot(0, answer);
+    });
     EXPECT_FALSE(askCloseAndDiscard("Fehler beim Speichern der Datei: x"));
     EXPECT_TRUE(text.startsWith("Fehler beim Speichern der Datei: x\n\n"));
 }

@@ -2,6 +2,7 @@
 // text, never markup, in the window's labels and in its message boxes.
 #include "ErrorReport.h"
 #include "MainWindowFixture.h"
+#include "ModalBox.h"
 #include "ShowMessage.h"
 
 #include <QAbstractButton>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <functional>
 
 namespace {
@@ -33,12 +33,7 @@ ShownMessage shownMessage(const QMessageBox *box)
 // or its only button.
 void readNextBox(ShownMessage *seen)
 {
-    QTimer::singleShot(0, [seen] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            readNextBox(seen);
-            return;
-        }
+    whenModalBoxShows([seen](QMessageBox *box) {
         *seen = shownMessage(box);
         QAbstractButton *close =
             box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
