@@ -1,4 +1,6 @@
 // Saving on real files: the format, what the file keeps, and failures that leave it intact.
+#include "ChildHelper.h"
+#include "ChildProcess.h"
 #include "OpenDocument.h"
 #include "SaveFiles.h"
 #include "TempFolder.h"
@@ -291,21 +293,18 @@ TEST(Saver, FullFileSystem)
     ::umount(mountPoint.c_str());
 }
 
-// Run under strace with an injected fault by InjectedFaultsLeaveOldBytes; does nothing on its
-// own. Every write fails under some injections, so the verdict is the exit status.
-TEST(SaveUnderInjectedFault, Child)
+// Saves "neu" to LUMEVARA_FAULT_TARGET under strace with an injected fault, for
+// InjectedFaultsLeaveOldBytes. Every write fails under some injections, so the verdict is the
+// exit status: 0 when the save reported LUMEVARA_FAULT_MESSAGE.
+LUMEVARA_CHILD_HELPER(SaveUnderInjectedFault)
 {
-    const char *target = std::getenv("LUMEVARA_FAULT_TARGET");
-    const char *expected = std::getenv("LUMEVARA_FAULT_MESSAGE");
-    if (target == nullptr || expected == nullptr)
-        GTEST_SKIP() << "only runs under InjectedFaultsLeaveOldBytes";
-    const auto message = saveDocument(target, "neu");
-    _exit(message.value_or("saved") == expected ? 0 : 3);
+    const auto message = saveDocument(std::getenv("LUMEVARA_FAULT_TARGET"), "neu");
+    return message.value_or("saved") == std::getenv("LUMEVARA_FAULT_MESSAGE") ? 0 : 3;
 }
 
 TEST(Saver, InjectedFaultsLeaveOldBytes)
 {
-    if (std::system("strace -V > /dev/null 2>&1") != 0)
+    if (!findProgram("strace"))
         GTEST_SKIP() << "strace is not installed";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::pair<const char *, const char *> faults[] = {
@@ -317,14 +316,11 @@ TEST(Saver, InjectedFaultsLeaveOldBytes)
         TempFolder folder;
         const fs::path file = folder.write("a.txt", oldBytes);
         const std::string expected = writeFailed(file, reason);
-        setenv("LUMEVARA_FAULT_TARGET", file.c_str(), 1);
-        setenv("LUMEVARA_FAULT_MESSAGE", expected.c_str(), 1);
-        const std::string command = "strace -f -qq -o /dev/null -e inject=" + std::string(inject) +
-                                    " '" + self +
-                                    "' --gtest_filter=SaveUnderInjectedFault.Child > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << inject;
-        unsetenv("LUMEVARA_FAULT_TARGET");
-        unsetenv("LUMEVARA_FAULT_MESSAGE");
+        const ProcessResult run = runProcess(
+            {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + std::string(inject), self},
+            {childHelperSwitch("SaveUnderInjectedFault"), "LUMEVARA_FAULT_TARGET=" + file.string(),
+             "LUMEVARA_FAULT_MESSAGE=" + expected});
+        EXPECT_EQ(run.exitCode, 0) << inject << ": " << run.output;
         EXPECT_EQ(TempFolder::read(file), oldBytes) << inject;
         EXPECT_EQ(folder.entryCount(), 1u) << inject;
     }

@@ -1,6 +1,9 @@
 // End-to-end: starts the built program on a private Xvfb display, finds its main window with
 // xdotool, types into it, saves with Ctrl+S and closes it as a window manager would; the bytes
 // on disk are then compared.
+#include "ChildProcess.h"
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,80 +35,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::optional<std::string> findInPath(const std::string &name)
-{
-    const char *path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    while (!rest.empty()) {
-        const size_t colon = rest.find(':');
-        const std::filesystem::path candidate = std::filesystem::path(rest.substr(0, colon)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
-    }
-    return std::nullopt;
-}
-
-// A child process started with execv; killed on destruction if still running.
-class Child
-{
-public:
-    Child(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-          int keepFd = -1)
-    {
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            // A test run from a background job inherits ignored SIGINT and SIGHUP, which the
-            // program would keep ignoring; the signal tests need their usual meaning.
-            for (const int signal : {SIGINT, SIGHUP, SIGTERM})
-                std::signal(signal, SIG_DFL);
-            for (const std::string &e : env)
-                ::putenv(const_cast<char *>(e.c_str()));
-            if (keepFd < 0) {
-                // Quiet the program's own diagnostics on the test's output.
-                std::freopen("/dev/null", "w", stdout);
-            }
-            std::vector<char *> args;
-            for (const std::string &a : argv)
-                args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Child()
-    {
-        if (m_pid > 0 && !m_exited) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return m_pid; }
-    long peakKiB() const { return m_peakKiB; } // peak resident memory once it has exited
-
-    // The exit status once the process has ended within the timeout.
-    std::optional<int> waitExit(std::chrono::milliseconds timeout)
-    {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            rusage usage{};
-            if (::wait4(m_pid, &status, WNOHANG, &usage) == m_pid) {
-                m_exited = true;
-                m_peakKiB = usage.ru_maxrss;
-                return status;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return std::nullopt;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_exited = false;
-    long m_peakKiB = 0;
-};
 
 std::string run(const std::string &command)
 {
@@ -183,8 +112,8 @@ class EndToEnd : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto xvfb = findInPath("Xvfb");
-        const auto xdotool = findInPath("xdotool");
+        const auto xvfb = findProgram("Xvfb");
+        const auto xdotool = findProgram("xdotool");
         if (!xvfb || !xdotool)
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         m_xdotool = *xdotool;
@@ -192,53 +121,26 @@ protected:
         if (!startServer())
             GTEST_SKIP() << "Xvfb did not start";
 
-        char folder[] = "/tmp/lumevara-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        m_folder = folder;
-        // The program's journals go here, not to the real home, nor among the test's files.
-        char state[] = "/tmp/lumevara-e2e-state-XXXXXX";
-        ASSERT_NE(::mkdtemp(state), nullptr);
-        m_state = state;
-    }
-
-    void TearDown() override
-    {
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder);
-        if (!m_state.empty())
-            std::filesystem::remove_all(m_state);
+        m_folder = m_files.path().string();
+        m_state = m_stateFolder.path().string();
     }
 
     // Starts a private X server and points m_display at it; false when it does not come up.
     bool startServer()
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return false;
-        const std::string fdText = std::to_string(fds[1]);
-        m_server = std::make_unique<Child>(
-            std::vector<std::string>{*findInPath("Xvfb"), "-displayfd", fdText, "-screen", "0",
-                                     "1280x1024x24", "-nolisten", "tcp"},
-            std::vector<std::string>{}, fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        pollfd pfd{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&pfd, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        m_display = ":" + number;
-        return !number.empty();
+        m_server = std::make_unique<PrivateXServer>();
+        m_display = m_server->display();
+        return !m_display.empty();
     }
 
-    std::unique_ptr<Child> start(const std::vector<std::string> &arguments)
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string> &arguments)
     {
         std::vector<std::string> argv{LUMEVARA_EXECUTABLE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + m_display,
-                                                                      "QT_QPA_PLATFORM=xcb",
-                                                                      "ASAN_OPTIONS=detect_leaks=0",
-                                                                      "XDG_STATE_HOME=" + m_state});
+        return std::make_unique<ChildProcess>(
+            argv,
+            std::vector<std::string>{"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb",
+                                     "ASAN_OPTIONS=detect_leaks=0", "XDG_STATE_HOME=" + m_state});
     }
 
     std::string xdotool(const std::string &arguments)
@@ -293,7 +195,7 @@ protected:
         xdotool("key --delay 30 " + keys);
     }
 
-    static void expectCleanExit(Child &program, std::chrono::seconds timeout)
+    static void expectCleanExit(ChildProcess &program, std::chrono::seconds timeout)
     {
         const auto status = program.waitExit(timeout);
         ASSERT_TRUE(status.has_value()) << "the program did not end after its window was closed";
@@ -303,9 +205,12 @@ protected:
 
     std::string m_xdotool;
     std::string m_display;
+    TempFolder m_files;
+    // The program's journals go here, not to the real home, nor among the test's files.
+    TempFolder m_stateFolder;
     std::string m_folder;
     std::string m_state;
-    std::unique_ptr<Child> m_server;
+    std::unique_ptr<PrivateXServer> m_server;
 };
 
 std::string readFile(const std::string &path)
@@ -526,7 +431,7 @@ TEST_F(EndToEnd, TextTypedBeforeTheXServerWentAwayIsRestored)
         std::this_thread::sleep_for(1s);
         type(window, "vor dem Absturz");
         std::this_thread::sleep_for(1500ms);
-        m_server.reset(); // SIGKILL to the X server
+        m_server->kill(); // as a crash would
         ASSERT_TRUE(program->waitExit(30s).has_value()) << "the program outlived its display";
     }
     EXPECT_EQ(readFile(path), "alt\n");

@@ -1,13 +1,13 @@
 // The command-line open, in a child run of this test program that gets a file as its first
 // argument (the real program is driven by the end-to-end tests).
-#include "../document/TempFolder.h"
+#include "ChildProcess.h"
 #include "FileNames.h"
 #include "ShowMessage.h"
 #include "TSynEdit.h"
+#include "TempFolder.h"
 #include "unit1.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -19,59 +19,20 @@ namespace {
 
 constexpr const char *childSwitch = "LUMEVARA_COMMAND_LINE_CHILD";
 
-QString q(const fs::path &path)
-{
-    return QString::fromStdString(path.string());
-}
-
 struct ChildRun
 {
     int exitCode = -1;
     QString output;
 };
 
-// Runs one test of this program in a child whose first argument is `argument`.
-ChildRun runChild(const char *test, const QString &argument)
+// Runs one test of this program in a child whose first argument is `argument`, byte for byte.
+ChildRun runChild(const char *test, const std::string &argument)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(childSwitch, "1");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("LC_ALL", "de_DE.UTF-8");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=DocumentsCommandLineChild.") + test, argument});
-    child.waitForFinished(60000);
-    return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1,
-            QString::fromUtf8(child.readAll())};
-}
-
-// The same with the argument's bytes handed over as they are (QProcess would decode them).
-ChildRun runChildWithBytes(const char *test, const std::string &argument)
-{
-    const std::string program = QCoreApplication::applicationFilePath().toStdString();
-    const std::string filter = std::string("--gtest_filter=DocumentsCommandLineChild.") + test;
-    const std::string output =
-        (fs::temp_directory_path() / ("lumevara-child-" + std::to_string(::getpid()) + ".log"))
-            .string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv(childSwitch, "1", 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-        if (std::freopen(output.c_str(), "w", stdout) != nullptr)
-            ::dup2(::fileno(stdout), 2);
-        const char *argv[] = {program.c_str(), filter.c_str(), argument.c_str(), nullptr};
-        ::execv(argv[0], const_cast<char **>(argv));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ChildRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                 QString::fromStdString(TempFolder::read(output))};
-    fs::remove(output);
-    return run;
+    const ProcessResult run = runProcess(
+        {QCoreApplication::applicationFilePath().toStdString(),
+         std::string("--gtest_filter=DocumentsCommandLineChild.") + test, argument},
+        {std::string(childSwitch) + "=1", "QT_QPA_PLATFORM=offscreen", "LC_ALL=de_DE.UTF-8"});
+    return {run.exitCode, QString::fromUtf8(run.output)};
 }
 
 // The child's side: the window is built with the file as the program's first argument.
@@ -144,14 +105,13 @@ TEST(DocumentsCommandLine, NonUtf8NameOpensExactlyThatFile)
     const fs::path other = folder.write("Gr\xEF\xBF\xBD\xEF\xBF\xBD"
                                         "e.txt",
                                         "andere");
-    const ChildRun missing =
-        runChildWithBytes("MissingNonUtf8Name", (folder.path() / latin).string());
+    const ChildRun missing = runChild("MissingNonUtf8Name", (folder.path() / latin).string());
     EXPECT_EQ(missing.exitCode, 0) << missing.output.toStdString();
     EXPECT_TRUE(missing.output.contains("[  PASSED  ] 1 test")) << missing.output.toStdString();
     EXPECT_EQ(TempFolder::read(other), "andere");
 
     const fs::path file = folder.write(latin, "lateinisch");
-    const ChildRun opened = runChildWithBytes("NonUtf8Name", file.string());
+    const ChildRun opened = runChild("NonUtf8Name", file.string());
     EXPECT_EQ(opened.exitCode, 0) << opened.output.toStdString();
     EXPECT_TRUE(opened.output.contains("[  PASSED  ] 1 test")) << opened.output.toStdString();
     EXPECT_EQ(TempFolder::read(file), "xlateinisch\r\n");
@@ -163,11 +123,11 @@ TEST(DocumentsCommandLine, FileIsOpenedWithItsEncodingShownAndAFolderIsRefused)
     TempFolder folder;
     const fs::path file = folder.write("Bild.png", "Gr\xFC\xDF"
                                                    "e");
-    const ChildRun opened = runChild("Windows1252File", q(file));
+    const ChildRun opened = runChild("Windows1252File", file.string());
     EXPECT_EQ(opened.exitCode, 0) << opened.output.toStdString();
     EXPECT_TRUE(opened.output.contains("[  PASSED  ] 1 test")) << opened.output.toStdString();
 
-    const ChildRun refused = runChild("Folder", q(folder.path()));
+    const ChildRun refused = runChild("Folder", folder.path().string());
     EXPECT_EQ(refused.exitCode, 0) << refused.output.toStdString();
     EXPECT_TRUE(refused.output.contains("[  PASSED  ] 1 test")) << refused.output.toStdString();
 }

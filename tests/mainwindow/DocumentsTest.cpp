@@ -1,9 +1,9 @@
 // Opening, saving, dropping and closing documents in the main window, on real files.
-#include "../document/TempFolder.h"
 #include "MainWindowFixture.h"
 #include "ModalBox.h"
 #include "ShowMessage.h"
 #include "TSynEdit.h"
+#include "TempFolder.h"
 
 #include <QDir>
 #include <QDropEvent>

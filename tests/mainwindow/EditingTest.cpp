@@ -1,9 +1,9 @@
 // Editing through the real window: what the screen shows after each edit, paste without text,
 // and files of no line and of one empty line, through to the bytes on disk after closing.
-#include "../document/TempFolder.h"
 #include "MainWindowFixture.h"
 #include "ShowMessage.h"
 #include "TSynEdit.h"
+#include "TempFolder.h"
 
 #include <QClipboard>
 #include <QImage>

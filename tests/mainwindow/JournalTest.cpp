@@ -2,10 +2,10 @@
 // destroyed without closing) come back on the next open, or are set aside when the file
 // changed; saving and closing remove the journal; a journal that cannot be written says so once.
 #include "Journal.h"
-#include "../document/TempFolder.h"
 #include "MainWindowFixture.h"
 #include "ShowMessage.h"
 #include "TSynEdit.h"
+#include "TempFolder.h"
 
 #include <QTest>
 #include <chrono>

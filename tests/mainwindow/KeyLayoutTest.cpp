@@ -1,8 +1,8 @@
 // Ctrl+S from a keyboard layout without Latin letters saves, as it does on a US layout.
-#include "../document/TempFolder.h"
 #include "MainWindowFixture.h"
 #include "ShowMessage.h"
 #include "TSynEdit.h"
+#include "TempFolder.h"
 
 #include <QKeyEvent>
 

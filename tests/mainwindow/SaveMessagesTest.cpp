@@ -1,10 +1,10 @@
 // What the window says about the saver's files: failures in German first, and the backup that a
 // killed in-place save left behind.
-#include "../document/TempFolder.h"
 #include "MainWindowFixture.h"
 #include "SaveFiles.h"
 #include "ShowMessage.h"
 #include "TSynEdit.h"
+#include "TempFolder.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,8 @@
 // Save fault injection on real file systems, through lumevara_save_probe: every failure leaves
 // the old file byte for byte (a kill leaves the old or the new file whole), shows the message of
 // its kind, leaves no temporary file, and the next save works once the cause is gone.
-#include "ProcessRun.h"
+#include "ChildProcess.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -59,57 +60,6 @@ void writeFile(const fs::path &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// A fresh folder; removed with everything in it (a tmpfs mounted on it is unmounted first).
-class Folder
-{
-public:
-    Folder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "lumevara-reliability-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-        fs::permissions(m_path, fs::perms(0755));
-    }
-    ~Folder()
-    {
-        if (m_mounted)
-            ::umount2(m_path.c_str(), MNT_DETACH);
-        std::error_code error;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, error);
-        for (const auto &entry : fs::recursive_directory_iterator(m_path, error))
-            if (!entry.is_symlink())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(m_path, error);
-    }
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-
-    const fs::path &path() const { return m_path; }
-    fs::path operator/(const std::string &name) const { return m_path / name; }
-
-    // A tmpfs of the given options on this folder, in this process's own mount namespace.
-    bool mountTmpfs(const std::string &options)
-    {
-        m_mounted = ::mount("tmpfs", m_path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        return m_mounted;
-    }
-    bool remount(unsigned long flags, const std::string &options)
-    {
-        return ::mount("tmpfs", m_path.c_str(), "tmpfs", MS_REMOUNT | flags, options.c_str()) == 0;
-    }
-
-    std::set<std::string> names() const
-    {
-        std::set<std::string> out;
-        for (const auto &entry : fs::directory_iterator(m_path))
-            out.insert(entry.path().filename().string());
-        return out;
-    }
-
-private:
-    fs::path m_path;
-    bool m_mounted = false;
-};
-
 // The document text handed to the probe lives in a folder of its own, readable by everyone.
 // The probe's state folder (for backups that cannot go beside their file) is one of its own too,
 // and everyone may write there.
@@ -166,7 +116,7 @@ private:
         return result;
     }
 
-    Folder m_inputs;
+    TempFolder m_inputs;
 };
 
 // True when this process got a mount namespace of its own (root, or a sandbox that allows it).
@@ -218,7 +168,7 @@ TEST(SaveFaults, PermissionDeniedForAnUnprivilegedUser)
     Probe probe;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Folder folder;
+        TempFolder folder;
         const fs::path file = folder / "a.txt";
         writeFile(file, oldBytes);
         fs::permissions(file, c.fileMode);
@@ -260,7 +210,7 @@ TEST(SaveFaults, ReadOnlyFileSystem)
     Probe probe;
     for (const bool hardLinked : {false, true}) {
         SCOPED_TRACE(hardLinked ? "hard-linked" : "single name");
-        Folder folder;
+        TempFolder folder;
         if (!folder.mountTmpfs("size=1m"))
             GTEST_SKIP() << "tmpfs cannot be mounted here";
         const fs::path file = folder / "a.txt";
@@ -293,7 +243,7 @@ TEST(SaveFaults, WriteStopsPartWay)
         for (const bool hardLinked : {false, true}) {
             SCOPED_TRACE(std::string(fullFileSystem ? "full tmpfs" : "file size limit") +
                          (hardLinked ? ", hard-linked" : ", single name"));
-            Folder folder;
+            TempFolder folder;
             std::vector<std::string> options;
             if (fullFileSystem) {
                 if (!privateMounts() || !folder.mountTmpfs("size=64k"))
@@ -330,8 +280,8 @@ TEST(SaveFaults, WriteStopsPartWay)
 TEST(SaveFaults, FolderLinkAndLoopTargets)
 {
     Probe probe;
-    Folder folder;
-    Folder elsewhere;
+    TempFolder folder;
+    TempFolder elsewhere;
     const fs::path real = elsewhere / "echt.txt";
     writeFile(real, oldBytes);
 
@@ -411,8 +361,8 @@ TEST(SaveFaults, PlantedLinksInAStickyFolder)
     Probe probe;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Folder shared;
-        Folder privateFolder;
+        TempFolder shared;
+        TempFolder privateFolder;
         fs::permissions(privateFolder.path(), fs::perms(0700));
         const fs::path victim = privateFolder / (c.dangling ? "autostart.desktop" : "privat.txt");
         if (!c.dangling)
@@ -468,7 +418,7 @@ TEST(SaveFaults, PlantedFilesInAStickyFolder)
     Probe probe;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Folder shared;
+        TempFolder shared;
         const fs::path planted = shared / "bild.png - - - -.test ";
         writeFile(planted, oldBytes);
         fs::permissions(planted, fs::perms(0666));
@@ -504,7 +454,7 @@ TEST(SaveFaults, LongFileNames)
     for (const std::size_t length : {250u, 255u}) {
         for (const bool hardLinked : {false, true}) {
             SCOPED_TRACE(std::to_string(length) + (hardLinked ? " bytes, hard-linked" : " bytes"));
-            Folder folder;
+            TempFolder folder;
             // Umlauts count two bytes each.
             const std::string name = "Sehr lange \xc3\xbc" + std::string(length - 17, 'x') + ".txt";
             ASSERT_EQ(name.size(), length);
@@ -530,8 +480,8 @@ TEST(SaveFaults, BindMountedFile)
     if (!privateMounts())
         GTEST_SKIP() << "no mount namespace of our own (needs root or user namespaces)";
     Probe probe;
-    Folder folder;
-    Folder elsewhere;
+    TempFolder folder;
+    TempFolder elsewhere;
     const fs::path file = folder / "a.txt";
     const fs::path source = elsewhere / "quelle.txt";
     writeFile(file, "verdeckt\r\n");
@@ -622,8 +572,8 @@ TEST(SaveFaults, EverySaveCallFailing)
     const std::string textBytes =
         newBytes.substr(0, newBytes.size() - 2) + std::string(10000, 'z') + "\r\n";
     for (const bool hardLinked : {false, true}) {
-        Folder logs;
-        Folder folder;
+        TempFolder logs;
+        TempFolder folder;
         const fs::path file = folder / "a.txt";
         writeFile(file, oldBytes);
         if (hardLinked)
@@ -692,8 +642,8 @@ TEST(SaveFaults, KilledAtEverySaveCall)
     const std::string textBytes =
         newBytes.substr(0, newBytes.size() - 2) + std::string(10000, 'z') + "\r\n";
     for (const bool hardLinked : {false, true}) {
-        Folder logs;
-        Folder folder;
+        TempFolder logs;
+        TempFolder folder;
         const fs::path file = folder / "a.txt";
         writeFile(file, oldBytes);
         if (hardLinked)
@@ -789,8 +739,8 @@ TEST(SaveFaults, KilledDuringALargeSave)
     writeLines(probe.textFile(), lines, 'n', "\n", false);
     for (const bool hardLinked : {false, true}) {
         SCOPED_TRACE(hardLinked ? "hard-linked" : "single name");
-        Folder logs;
-        Folder folder;
+        TempFolder logs;
+        TempFolder folder;
         const fs::path file = folder / "a.txt";
         writeLines(file, lines, 'o', "\r\n", true);
         if (hardLinked)
@@ -852,7 +802,7 @@ TEST(SaveFaults, KilledDuringALargeSave)
 TEST(SaveFaults, KilledAtRandomMoments)
 {
     Probe probe;
-    Folder folder;
+    TempFolder folder;
     const fs::path file = folder / "a.txt";
     std::string text(16 << 20, 'k');
     for (std::size_t i = 100; i < text.size(); i += 100)
