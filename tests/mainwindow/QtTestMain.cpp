@@ -24,6 +24,16 @@ class FreshStateFolder : public ::testing::EmptyTestEventListener
 
 } // namespace
 
+// The leak checker's suppressions, built into every widget test program so that they hold
+// however the program is started. An exception that a handler lets escape unwinds through Qt's
+// event delivery, which is built without exception cleanup: the reference count of a QPointer
+// on Qt's stack is never released. The application object's default error report relies on
+// exactly that path.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n";
+}
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
