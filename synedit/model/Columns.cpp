@@ -339,6 +339,32 @@ ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t unti
     return {i, column};
 }
 
+ColumnPoint walkToColumn(const LineBytes &line, ColumnPoint from, std::int64_t column)
+{
+    const std::int64_t size = line.size();
+    const auto head = static_cast<std::int64_t>(line.head.size());
+    std::int64_t i = from.byte;
+    std::int64_t at = from.column;
+    while (i < size) {
+        const char *piece = i < head ? line.head.data() + i : line.tail.data() + (i - head);
+        const std::int64_t pieceEnd = i < head ? head : size;
+        std::int64_t run = 0;
+        while (i + run + 8 <= pieceEnd && at + run + 8 <= column && plainAscii8(piece + run))
+            run += 8;
+        i += run;
+        at += run;
+        if (i >= size)
+            break;
+        const int len = charLengthIn(line, i);
+        const std::int64_t cells = cellsOf(codePointIn(line, i), at);
+        if (at + cells > column)
+            break;
+        i += len;
+        at += cells;
+    }
+    return {i, at};
+}
+
 std::int64_t findTab(const LineBytes &line, std::int64_t from)
 {
     const auto head = static_cast<std::int64_t>(line.head.size());

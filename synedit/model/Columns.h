@@ -79,6 +79,11 @@ std::int64_t previousCharStart(const LineBytes &line, std::int64_t index);
 // passed. Takes eight bytes at a time through ASCII without tabs.
 ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t until, bool *tab);
 
+// Walks from the character start `from` over the characters that end at or before `column`
+// and returns the character start behind them, eight bytes at a time through ASCII without
+// tabs; the character covering `column` starts there (or the line ends there).
+ColumnPoint walkToColumn(const LineBytes &line, ColumnPoint from, std::int64_t column);
+
 // The first tab at or after byte `from`, or the line's length.
 std::int64_t findTab(const LineBytes &line, std::int64_t from);
 

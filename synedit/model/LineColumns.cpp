@@ -86,8 +86,11 @@ std::int64_t LineColumns::columnOf(Line y, std::int64_t byte) const
     byte = std::max<std::int64_t>(byte, 0);
     Index *index;
     const std::size_t k = pointAt(y, s, false, std::min(byte, s.size()), &index);
-    const ColumnPoint from =
+    ColumnPoint from =
         index ? ColumnPoint{index->points[k].byte, index->points[k].column} : ColumnPoint{};
+    // No character that starts MaxCharBytes - 1 bytes or more before `byte` reaches past it.
+    bool tab = false;
+    from = walkUntil(s, from, std::max(from.byte, byte - (MaxCharBytes - 1)), &tab);
     return byteToColumn(s, from, byte, nullptr);
 }
 
@@ -99,7 +102,7 @@ ColumnHit LineColumns::hit(Line y, std::int64_t column) const
     const std::size_t k = pointAt(y, s, true, column, &index);
     const ColumnPoint from =
         index ? ColumnPoint{index->points[k].byte, index->points[k].column} : ColumnPoint{};
-    return hitColumn(s, from, column, nullptr);
+    return hitColumn(s, walkToColumn(s, from, column), column, nullptr);
 }
 
 // Finds parity and mode of the points up to `upTo`, each from the one before it.
