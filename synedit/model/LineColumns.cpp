@@ -80,14 +80,40 @@ std::int64_t LineColumns::width(Line y) const
     return index->points.back().column;
 }
 
+ColumnPoint LineColumns::nearest(Line y, const LineBytes &s, bool byColumn,
+                                 std::int64_t target) const
+{
+    Index *index;
+    const std::size_t k = pointAt(y, s, byColumn, target, &index);
+    const ColumnPoint from =
+        index ? ColumnPoint{index->points[k].byte, index->points[k].column} : ColumnPoint{};
+    if (m_fine.line != y || m_fine.version != m_version ||
+        m_fine.points.front().byte != from.byte) {
+        // Character starts about every FineStep bytes up to the next checkpoint.
+        m_fine.line = y;
+        m_fine.version = m_version;
+        m_fine.points.assign(1, from);
+        const std::int64_t end = index && k + 1 < index->points.size()
+                                     ? index->points[k + 1].byte
+                                     : std::min(s.size(), from.byte + m_step);
+        bool tab = false;
+        while (m_fine.points.back().byte < end)
+            m_fine.points.push_back(walkUntil(s, m_fine.points.back(),
+                                              std::min(m_fine.points.back().byte + FineStep, end),
+                                              &tab));
+    }
+    const auto after =
+        std::partition_point(m_fine.points.begin(), m_fine.points.end(), [&](const ColumnPoint &p) {
+            return (byColumn ? p.column : p.byte) <= target;
+        });
+    return after == m_fine.points.begin() ? from : *(after - 1);
+}
+
 std::int64_t LineColumns::columnOf(Line y, std::int64_t byte) const
 {
     const LineBytes s = m_doc.lineBytes(y);
     byte = std::max<std::int64_t>(byte, 0);
-    Index *index;
-    const std::size_t k = pointAt(y, s, false, std::min(byte, s.size()), &index);
-    ColumnPoint from =
-        index ? ColumnPoint{index->points[k].byte, index->points[k].column} : ColumnPoint{};
+    ColumnPoint from = nearest(y, s, false, std::min(byte, s.size()));
     // No character that starts MaxCharBytes - 1 bytes or more before `byte` reaches past it.
     bool tab = false;
     from = walkUntil(s, from, std::max(from.byte, byte - (MaxCharBytes - 1)), &tab);
@@ -98,10 +124,7 @@ ColumnHit LineColumns::hit(Line y, std::int64_t column) const
 {
     const LineBytes s = m_doc.lineBytes(y);
     column = std::max<std::int64_t>(column, 0);
-    Index *index;
-    const std::size_t k = pointAt(y, s, true, column, &index);
-    const ColumnPoint from =
-        index ? ColumnPoint{index->points[k].byte, index->points[k].column} : ColumnPoint{};
+    const ColumnPoint from = nearest(y, s, true, column);
     return hitColumn(s, walkToColumn(s, from, column), column, nullptr);
 }
 

@@ -105,6 +105,8 @@ private:
                         Index **index) const;
     void findModes(Line y, Index &index, std::size_t upTo) const;
     LineCheckpoint checkpoint(Line y, bool byColumn, std::int64_t target) const;
+    // A character start at or before `target`, at most about FineStep bytes before it.
+    ColumnPoint nearest(Line y, const LineBytes &s, bool byColumn, std::int64_t target) const;
 
     static void onChange(void *context, Line first, Line removed, Line inserted);
     void moveIndexes(Line first, Line removed, Line inserted);
@@ -117,6 +119,16 @@ private:
     const std::int64_t m_step;
     mutable std::unordered_map<Line, Index> m_indexes;
     mutable std::string m_buffer;
+    // Finer character starts between the checkpoint last asked and the next one, so that caret
+    // moves and edits near one place read a few bytes each; dropped by any change.
+    static constexpr std::int64_t FineStep = 64;
+    struct Fine
+    {
+        Line line = -1;
+        std::uint64_t version = 0;
+        std::vector<ColumnPoint> points;
+    };
+    mutable Fine m_fine;
     std::uint64_t m_version = 0;
 
     mutable bool m_longestValid = false;
