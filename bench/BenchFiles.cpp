@@ -70,7 +70,43 @@ std::string ensure(const std::string &name, std::int64_t bytes, bool singleLine)
     return path;
 }
 
+// A file of `bytes` bytes made of `unit` repeated (cut at the end).
+std::string ensureRepeated(const std::string &name, std::int64_t bytes, const std::string &unit)
+{
+    const std::string path = benchDir() + "/" + name + "-" + std::to_string(bytes) + ".txt";
+    if (std::filesystem::exists(path) && std::int64_t(std::filesystem::file_size(path)) == bytes)
+        return path;
+    const std::string tmp = path + ".part";
+    std::ofstream out(tmp, std::ios::binary);
+    std::string chunk;
+    while (chunk.size() < (1u << 20))
+        chunk += unit;
+    for (std::int64_t written = 0; written < bytes;) {
+        const auto n = std::min<std::int64_t>(std::int64_t(chunk.size()), bytes - written);
+        out.write(chunk.data(), n);
+        written += n;
+    }
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + tmp);
+    std::filesystem::rename(tmp, path);
+    return path;
+}
+
 } // namespace
+
+std::string nulLineFile(std::int64_t bytes)
+{
+    return ensureRepeated("nul", bytes, std::string(1, '\0'));
+}
+
+std::string cjkLineFile(std::int64_t bytes)
+{
+    // 中文字符串没有空格 ("Chinese strings without spaces"), three bytes a character.
+    return ensureRepeated("cjk", bytes,
+                          "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE4\xB8\xB2"
+                          "\xE6\xB2\xA1\xE6\x9C\x89\xE7\xA9\xBA\xE6\xA0\xBC");
+}
 
 std::string webSourceFile(std::int64_t bytes) { return ensure("web", bytes, false); }
 

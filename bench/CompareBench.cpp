@@ -41,7 +41,19 @@ struct Input
     // whose time there, scaled up, exceeds kSlowSeconds is not run here.
     std::string probe;
     double scale = 1;
-    std::string path() const { return singleLine ? singleLineFile(bytes) : webSourceFile(bytes); }
+    // A line no byte class breaks: measured for the screen at its end only.
+    enum Fill
+    {
+        Web,
+        Nul,
+        Cjk
+    } fill = Web;
+    std::string path() const
+    {
+        if (fill != Web)
+            return fill == Nul ? nulLineFile(bytes) : cjkLineFile(bytes);
+        return singleLine ? singleLineFile(bytes) : webSourceFile(bytes);
+    }
 };
 
 // The engines holding the current input's document, kept between the operations on it.
@@ -184,6 +196,8 @@ void runOp(benchmark::State &state, Op op, Kind kind, const Input &input)
     double total = 0;
     if (op == Op::Key || op == Op::KeyUndo || op == Op::Enter)
         engine.moveToMiddle();
+    if (op == Op::KeyAtEnd || op == Op::Blink)
+        engine.moveToEnd();
     if (op == Op::Count || op == Op::Replace || op == Op::Save || op == Op::Bracket)
         engine.touch();
     if (op == Op::Save)
@@ -206,6 +220,17 @@ void runOp(benchmark::State &state, Op op, Kind kind, const Input &input)
             const double fraction = op == Op::PaintTop ? 0 : op == Op::PaintMiddle ? 0.5 : 1;
             const int step = g_live.paintSteps[{kind, op}]++;
             took = seconds([&] { engine.paint(fraction, step, image); });
+            break;
+        }
+        case Op::KeyAtEnd: {
+            QImage image(kScreenWidth, kScreenHeight, QImage::Format_ARGB32_Premultiplied);
+            took = seconds([&] { engine.typeKeyAndPaint(image); });
+            engine.undo();
+            break;
+        }
+        case Op::Blink: {
+            QImage image(kScreenWidth, kScreenHeight, QImage::Format_ARGB32_Premultiplied);
+            took = seconds([&] { engine.blink(image); });
             break;
         }
         case Op::Key: {
@@ -260,6 +285,10 @@ int iterationsFor(Op op, const Input &input)
     case Op::PaintMiddle:
     case Op::PaintEnd:
         return input.singleLine ? 3 : 5;
+    case Op::KeyAtEnd:
+        return 3;
+    case Op::Blink:
+        return 10;
     case Op::Key:
     case Op::KeyUndo:
     case Op::Enter:
@@ -285,6 +314,10 @@ std::vector<Input> inputs()
                                {"100MB", 100 * kMiB, false, 2, "10MB", 10},
                                {"1MB-one-line", kMiB, true, 1, "", 1},
                                {"50MB-one-line", 50 * kMiB, true, 1, "1MB-one-line", 50}};
+    // Lines no byte class breaks, the screen at their end (Lumevara only).
+    list.push_back({"20MB-NUL-line", 20 * kMiB, true, 2, "", 1, Input::Nul});
+    list.push_back({"200MB-NUL-line", 200 * kMiB, true, 1, "20MB-NUL-line", 10, Input::Nul});
+    list.push_back({"60MB-CJK-line", 60 * kMiB, true, 2, "", 1, Input::Cjk});
     if (envSet("LUMEVARA_BENCH_HUGE"))
         list.push_back({"1GB", 1024 * kMiB, false, 1, "100MB", 10});
     return list;
@@ -304,6 +337,12 @@ void registerAll()
             for (int round = 0; round < rounds; ++round) {
                 for (Kind kind : kinds) {
                     if (!probes[kind]->supports(op))
+                        continue;
+                    const bool endOnly = op == Op::Open || op == Op::PaintEnd ||
+                                         op == Op::KeyAtEnd || op == Op::Blink;
+                    if (input.fill != Input::Web && (kind != Kind::Lumevara || !endOnly))
+                        continue;
+                    if (input.fill == Input::Web && (op == Op::KeyAtEnd || op == Op::Blink))
                         continue;
                     const std::string name = input.label + "/" + opName(op) + "/" + kindName(kind);
                     benchmark::internal::Benchmark *b = nullptr;

@@ -19,6 +19,8 @@ enum class Op {
     PaintTop,
     PaintMiddle,
     PaintEnd,
+    KeyAtEnd,
+    Blink,
     Key,
     KeyUndo,
     Enter,
@@ -52,6 +54,8 @@ public:
 
     // Caret to the middle: the first character of the middle line, or the middle of a single line.
     virtual void moveToMiddle() = 0;
+    // Caret to the end of the text, that screen shown and painted once (untimed).
+    virtual void moveToEnd() {}
     virtual void typeKey() = 0;   // one printable character at the caret
     virtual void typeEnter() = 0; // a line break at the caret
 
@@ -59,6 +63,11 @@ public:
     // (end); `step` moves that many screens further in (down from the top and middle, up from
     // the end), so that every call paints lines no earlier call has laid out.
     virtual void paint(double fraction, int step, QImage &target) = 0;
+
+    // Types one character at the caret and paints the screen, as the window would.
+    virtual void typeKeyAndPaint(QImage &) {}
+    // Paints only the caret's cell again, as a caret blink does.
+    virtual void blink(QImage &) {}
 
     // Inserts an opening bracket without partner at the start of the text, caret before it.
     virtual void prepareBracket() = 0;

@@ -41,6 +41,8 @@ const char *opName(Op op)
     case Op::PaintTop: return "paint-top";
     case Op::PaintMiddle: return "paint-middle";
     case Op::PaintEnd: return "paint-end";
+    case Op::KeyAtEnd: return "key+paint-end";
+    case Op::Blink: return "caret-blink";
     case Op::Key: return "key";
     case Op::KeyUndo: return "key-undo";
     case Op::Enter: return "enter";

@@ -8,6 +8,7 @@
 #include "TSynEdit.h"
 #include "TextSaver.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace bench {
@@ -67,7 +68,30 @@ public:
         m_edit.setCaretXY({editor().byteToColumn(1, byte + 1), 1});
     }
 
+    void moveToEnd() override
+    {
+        const syn::Line last = doc().lineCount();
+        const std::int64_t bytes = doc().lineLength(last - 1);
+        m_edit.setCaretXY({editor().byteToColumn(last, bytes + 1), last});
+        QImage image(kScreenWidth, kScreenHeight, QImage::Format_ARGB32_Premultiplied);
+        m_edit.render(&image);
+    }
+
     void typeKey() override { editor().typeText("x"); }
+
+    void typeKeyAndPaint(QImage &target) override
+    {
+        editor().typeText("x");
+        m_edit.render(&target);
+    }
+
+    void blink(QImage &target) override
+    {
+        const QPoint at = m_edit.pixelOf(editor().caretXY());
+        const QRect cell(at.x() - 1, at.y(), int(std::ceil(m_edit.charWidth())) + 2,
+                         m_edit.lineHeight());
+        m_edit.viewport()->render(&target, cell.topLeft(), QRegion(cell));
+    }
 
     void typeEnter() override { editor().executeCommand(syn::Command::ecLineBreak); }
 

@@ -186,6 +186,8 @@ void CompareTable::Finalize()
             case Op::PaintTop:
             case Op::PaintMiddle:
             case Op::PaintEnd:
+            case Op::KeyAtEnd:
+            case Op::Blink:
                 budget = "< 16 ms";
                 met = haveL ? l < 0.016 : -1;
                 break;

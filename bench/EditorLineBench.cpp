@@ -112,6 +112,16 @@ void BM_TypeCharAndUndo(benchmark::State &state)
     }
 }
 
+// A line break in the middle of the line and its undo: the line splits in two and joins again.
+void BM_EnterAndUndo(benchmark::State &state)
+{
+    Loaded &text = open(int(state.range(0)));
+    for (auto _ : state) {
+        text.editor.executeCommand(syn::Command::ecLineBreak);
+        text.editor.executeCommand(syn::Command::ecUndo);
+    }
+}
+
 void texts(benchmark::internal::Benchmark *b)
 {
     b->ArgName("text")->Arg(ShortLine)->Arg(SingleLine50)->Arg(WebSource100);
@@ -122,6 +132,7 @@ BENCHMARK(BM_CaretRight)->Apply(texts);
 BENCHMARK(BM_CaretLeft)->Apply(texts);
 BENCHMARK(BM_TypeChar)->Apply(texts);
 BENCHMARK(BM_TypeCharAndUndo)->Apply(texts);
+BENCHMARK(BM_EnterAndUndo)->Apply(texts);
 
 } // namespace
 

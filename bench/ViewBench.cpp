@@ -54,8 +54,7 @@ void scrollTo(TSynEdit &ed, Where where)
         editor.setTopLine(where == Top ? 1 : where == Middle ? lines / 2 : lines);
         return;
     }
-    synview::LineSlicer slicer(editor.document());
-    const std::int64_t width = slicer.lineWidth(0);
+    const std::int64_t width = editor.columns().width(0);
     editor.setTopLine(1);
     editor.setLeftChar(where == Top ? 1 : where == Middle ? width / 2 : width - 100);
 }
@@ -106,20 +105,18 @@ void BM_PaintSingleLine50MB(benchmark::State &state)
     reportPaint(state, paintLoop(state, ed));
 }
 
-// The first screen at a place of the long line that no paint has visited: the slicer builds its
-// checkpoints up to there (once per line and edit).
+// The first screen at a place of the long line that no paint has visited: the column engine
+// builds its checkpoints up to there (once per line).
 void BM_FirstSliceSingleLine50MB(benchmark::State &state)
 {
     TSynEdit &ed = editorFor(bench::singleLineFile(50 * Mb));
     syn::Document &doc = ed.editor().document();
     std::vector<synview::Unit> units;
     std::int64_t column = 0;
-    {
-        synview::LineSlicer probe(doc);
-        column = state.range(0) == Top ? 0 : probe.lineWidth(0) - 100;
-    }
+    column = state.range(0) == Top ? 0 : ed.editor().columns().width(0) - 100;
     for (auto _ : state) {
-        synview::LineSlicer slicer(doc);
+        const syn::LineColumns columns(doc, 0);
+        synview::LineSlicer slicer(columns);
         slicer.slice(0, column, 120, units);
         benchmark::DoNotOptimize(units.data());
     }

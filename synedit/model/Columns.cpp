@@ -92,14 +92,39 @@ std::int32_t codePointAt(const LineBytes &line, std::int64_t index)
     return codePointIn(line, index);
 }
 
+namespace {
+
+bool isWide(std::int32_t codePoint)
+{
+    const int width = u_getIntPropertyValue(codePoint, UCHAR_EAST_ASIAN_WIDTH);
+    return width == U_EA_WIDE || width == U_EA_FULLWIDTH;
+}
+
+// One bit a code point of the Basic Multilingual Plane: wide or not, asked of ICU once (about
+// a millisecond), so that long runs of CJK text cost no property look-up a character.
+const std::vector<std::uint64_t> &wideInPlane0()
+{
+    static const std::vector<std::uint64_t> bits = [] {
+        std::vector<std::uint64_t> b(0x10000 / 64);
+        for (std::int32_t cp = 0x1100; cp < 0x10000; ++cp)
+            if (isWide(cp))
+                b[std::size_t(cp) / 64] |= std::uint64_t(1) << (cp % 64);
+        return b;
+    }();
+    return bits;
+}
+
+} // namespace
+
 std::int64_t cellsOf(std::int32_t codePoint, std::int64_t column)
 {
     if (codePoint == '\t')
         return TabWidth - column % TabWidth;
     if (codePoint < 0x1100)
         return 1; // nothing below U+1100 is wide
-    const int width = u_getIntPropertyValue(codePoint, UCHAR_EAST_ASIAN_WIDTH);
-    return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+    if (codePoint < 0x10000)
+        return (wideInPlane0()[std::size_t(codePoint) / 64] >> (codePoint % 64)) & 1 ? 2 : 1;
+    return isWide(codePoint) ? 2 : 1;
 }
 
 bool isPlainAscii(std::string_view line)
@@ -256,7 +281,7 @@ std::int64_t previousCharStart(const LineBytes &line, std::int64_t index)
 {
     if (index <= 0)
         return 0;
-    for (std::int64_t start = index - 1; start >= 0 && start >= index - 4; --start) {
+    for (std::int64_t start = index - 1; start >= 0 && start >= index - MaxCharBytes; --start) {
         const auto b = static_cast<unsigned char>(line[start]);
         if ((b & 0xC0) != 0x80)
             return charLength(line, start) == index - start ? start : index - 1;
@@ -264,44 +289,80 @@ std::int64_t previousCharStart(const LineBytes &line, std::int64_t index)
     return index - 1;
 }
 
-ColumnPoint stepBack(const LineBytes &line, ColumnPoint at)
+namespace {
+
+// True when the eight bytes at `p` are ASCII without a tab (one cell each).
+inline bool plainAscii8(const char *p)
 {
-    const std::int64_t start = previousCharStart(line, at.byte);
-    const std::int32_t cp = codePointAt(line, start);
-    if (cp != '\t')
-        return {start, at.column - cellsOf(cp, 0)};
-    // The cells between the previous tab (or the line's start) and this one fix where this tab
-    // starts within its stop.
-    std::int64_t cells = 0;
-    std::int64_t b = start;
-    while (b > 0) {
-        const std::int64_t p = previousCharStart(line, b);
-        const std::int32_t c = codePointAt(line, p);
-        if (c == '\t')
-            return {start, at.column - TabWidth + cells % TabWidth};
-        cells += cellsOf(c, 0);
-        b = p;
-    }
-    return {start, cells};
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL, High = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t tabs = w ^ (Ones * '\t'); // a zero byte where w holds a tab
+    return (w & High) == 0 && ((tabs - Ones) & ~tabs & High) == 0;
 }
 
-ColumnPoint walkToEnd(const LineBytes &line, ColumnPoint from, std::int64_t every,
-                      std::vector<ColumnPoint> *checkpoints)
+} // namespace
+
+ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t until, bool *tab)
 {
-    std::int64_t next = from.byte + every;
-    return walkFrom(line, from, [&](std::int64_t i, int len, std::int64_t column, std::int64_t) {
-        if (checkpoints && i >= next && len > 0) {
-            checkpoints->push_back({i, column});
-            next = i + every;
+    const std::int64_t size = line.size();
+    until = std::min(until, size);
+    const auto head = static_cast<std::int64_t>(line.head.size());
+    std::int64_t i = from.byte;
+    std::int64_t column = from.column;
+    while (i < until) {
+        // Within one piece, eight bytes at a time.
+        const char *piece = i < head ? line.head.data() + i : line.tail.data() + (i - head);
+        const std::int64_t pieceEnd = std::min(until, i < head ? head : size);
+        std::int64_t run = 0;
+        while (i + run + 8 <= pieceEnd && plainAscii8(piece + run))
+            run += 8;
+        i += run;
+        column += run;
+        if (i >= until)
+            break;
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b < 0x80) {
+            if (b == '\t') {
+                column += TabWidth - column % TabWidth;
+                *tab = true;
+            } else {
+                ++column;
+            }
+            ++i;
+            continue;
         }
-        return len == 0;
-    });
+        const int len = charLengthIn(line, i);
+        column += cellsOf(codePointIn(line, i), column);
+        i += len;
+    }
+    return {i, column};
 }
 
-ColumnPoint stepForward(const LineBytes &line, ColumnPoint at)
+ColumnPoint walkToColumn(const LineBytes &line, ColumnPoint from, std::int64_t column)
 {
-    return {at.byte + charLength(line, at.byte),
-            at.column + cellsOf(codePointAt(line, at.byte), at.column)};
+    const std::int64_t size = line.size();
+    const auto head = static_cast<std::int64_t>(line.head.size());
+    std::int64_t i = from.byte;
+    std::int64_t at = from.column;
+    while (i < size) {
+        const char *piece = i < head ? line.head.data() + i : line.tail.data() + (i - head);
+        const std::int64_t pieceEnd = i < head ? head : size;
+        std::int64_t run = 0;
+        while (i + run + 8 <= pieceEnd && at + run + 8 <= column && plainAscii8(piece + run))
+            run += 8;
+        i += run;
+        at += run;
+        if (i >= size)
+            break;
+        const int len = charLengthIn(line, i);
+        const std::int64_t cells = cellsOf(codePointIn(line, i), at);
+        if (at + cells > column)
+            break;
+        i += len;
+        at += cells;
+    }
+    return {i, at};
 }
 
 std::int64_t findTab(const LineBytes &line, std::int64_t from)

@@ -1,6 +1,8 @@
 // Byte index <-> screen column within one line: tabs to the next stop, wide characters 2 cells.
 #pragma once
 
+#include "Document.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -8,21 +10,9 @@
 namespace syn {
 
 inline constexpr std::int64_t TabWidth = 8;
-
-// The bytes of one line in up to two pieces, as a line may straddle the text's gap; no copy.
-struct LineBytes
-{
-    std::string_view head;
-    std::string_view tail;
-    LineBytes() = default;
-    LineBytes(std::string_view whole) : head(whole) {}
-    LineBytes(std::string_view h, std::string_view t) : head(h), tail(t) {}
-    std::int64_t size() const { return std::int64_t(head.size() + tail.size()); }
-    char operator[](std::int64_t i) const
-    {
-        return i < std::int64_t(head.size()) ? head[i] : tail[i - std::int64_t(head.size())];
-    }
-};
+// A UTF-8 character has at most four bytes: an edit at byte e leaves the characters (and their
+// columns) that start at or before e - (MaxCharBytes - 1) as they were.
+inline constexpr int MaxCharBytes = 4;
 
 // Decoding is strict UTF-8; every byte that does not start a valid sequence is a character of
 // its own, one cell wide. All columns and byte indices here are 0-based. Costs are linear in
@@ -84,18 +74,15 @@ ColumnHit hitColumn(const LineBytes &line, ColumnPoint from, std::int64_t column
 // Previous character start before byte `index` (index - 1 for an invalid byte).
 std::int64_t previousCharStart(const LineBytes &line, std::int64_t index);
 
-// The character start before `at` (at.byte > 0) and its column. Only a tab's width depends on
-// where it starts; stepping back over one reads back to the tab before it (or the line's start),
-// as the column after that one is a tab stop.
-ColumnPoint stepBack(const LineBytes &line, ColumnPoint at);
+// Walks from the character start `from` to the first character start at or after byte `until`
+// (or the line's end) and returns it with its column; `*tab` becomes true when a tab was
+// passed. Takes eight bytes at a time through ASCII without tabs.
+ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t until, bool *tab);
 
-// Walks from `from` to the line's end and returns it with its column; when `checkpoints` is
-// given, a character start about every `every` bytes goes there.
-ColumnPoint walkToEnd(const LineBytes &line, ColumnPoint from, std::int64_t every,
-                      std::vector<ColumnPoint> *checkpoints);
-
-// The character start after `at` (at.byte < size) and its column.
-ColumnPoint stepForward(const LineBytes &line, ColumnPoint at);
+// Walks from the character start `from` over the characters that end at or before `column`
+// and returns the character start behind them, eight bytes at a time through ASCII without
+// tabs; the character covering `column` starts there (or the line ends there).
+ColumnPoint walkToColumn(const LineBytes &line, ColumnPoint from, std::int64_t column);
 
 // The first tab at or after byte `from`, or the line's length.
 std::int64_t findTab(const LineBytes &line, std::int64_t from);

@@ -59,8 +59,10 @@ public:
         observer->replaced(pos, removed, inserted);
     }
 
-    void notify(Line first, Line removed, Line inserted)
+    TextChange change;
+    void notify(Line first, Line removed, Line inserted, TextChange bytes)
     {
+        change = bytes;
         for (const auto &[listener, context] : listeners)
             listener(context, first, removed, inserted);
     }
@@ -137,7 +139,7 @@ public:
         const auto [line, removed, added] =
             applySwap(*action.swapped, pos, length, newLength, action.changedLines);
         history.endAction();
-        notify(line, removed + 1, added + 1);
+        notify(line, removed + 1, added + 1, {pos, length, newLength});
     }
 
     void replaceAll(std::string text)
@@ -170,7 +172,7 @@ public:
         const auto [line, added] = applyInsert(pos, bytes);
         history.endAction();
         observe(pos, 0, bytes);
-        notify(line, 1, added + 1);
+        notify(line, 1, added + 1, {pos, 0, Pos(bytes.size())});
     }
 
     void recordErase(Pos pos, Pos length, bool mayCoalesce)
@@ -189,7 +191,7 @@ public:
         const auto [line, removed] = applyErase(pos, length);
         history.endAction();
         observe(pos, length, {});
-        notify(line, removed + 1, 1);
+        notify(line, removed + 1, 1, {pos, length, 0});
     }
 
     // Puts back the marks an undone action had changed: as recorded when nothing was saved since
@@ -215,18 +217,18 @@ public:
                 *action.swapped, action.pos, action.swapLength, action.length, action.changedLines);
             restoreMarks(action, line, savedSince);
             observeSwap(action.pos, action.swapLength, action.length);
-            notify(line, removed + 1, added + 1);
+            notify(line, removed + 1, added + 1, {action.pos, action.swapLength, action.length});
         } else if (action.type == UndoActionType::Insert) {
             const auto [line, removed] = applyErase(action.pos, action.length);
             restoreMarks(action, line, savedSince);
             observe(action.pos, action.length, {});
-            notify(line, removed + 1, 1);
+            notify(line, removed + 1, 1, {action.pos, action.length, 0});
         } else {
             const std::string_view text(history.textOf(action), std::size_t(action.length));
             const auto [line, added] = applyInsert(action.pos, text);
             restoreMarks(action, line, savedSince);
             observe(action.pos, 0, text);
-            notify(line, 1, added + 1);
+            notify(line, 1, added + 1, {action.pos, 0, action.length});
         }
     }
 
@@ -240,16 +242,16 @@ public:
             const auto [line, removed, added] = applySwap(
                 *action.swapped, action.pos, action.length, action.swapLength, action.changedLines);
             observeSwap(action.pos, action.length, action.swapLength);
-            notify(line, removed + 1, added + 1);
+            notify(line, removed + 1, added + 1, {action.pos, action.length, action.swapLength});
         } else if (action.type == UndoActionType::Insert) {
             const std::string_view text(history.textOf(action), std::size_t(action.length));
             const auto [line, added] = applyInsert(action.pos, text);
             observe(action.pos, 0, text);
-            notify(line, 1, added + 1);
+            notify(line, 1, added + 1, {action.pos, 0, action.length});
         } else {
             const auto [line, removed] = applyErase(action.pos, action.length);
             observe(action.pos, action.length, {});
-            notify(line, removed + 1, 1);
+            notify(line, removed + 1, 1, {action.pos, action.length, 0});
         }
     }
 };
@@ -261,16 +263,51 @@ Document::~Document() = default;
 void Document::setText(std::string text, bool emptyLine)
 {
     const Line oldLines = m_impl->buffer.lineCount();
+    const Pos oldLength = m_impl->buffer.length();
     m_impl->emptyLine = emptyLine && text.empty();
     m_impl->buffer.setText(std::move(text));
     m_impl->lines.reset(m_impl->buffer.lineCount());
     m_impl->history.clear();
-    m_impl->notify(0, oldLines, m_impl->buffer.lineCount());
+    m_impl->notify(0, oldLines, m_impl->buffer.lineCount(), {0, oldLength, length()});
 }
 
 std::string Document::text() const
 {
     return m_impl->buffer.text();
+}
+
+void LineBytes::appendTo(std::string &out, std::int64_t from, std::int64_t to) const
+{
+    from = std::clamp<std::int64_t>(from, 0, size());
+    to = std::clamp<std::int64_t>(to, from, size());
+    const auto cut = std::int64_t(head.size());
+    if (from < cut)
+        out.append(head.substr(std::size_t(from), std::size_t(std::min(to, cut) - from)));
+    if (to > cut) {
+        const std::int64_t a = std::max(from, cut) - cut;
+        out.append(tail.substr(std::size_t(a), std::size_t(to - cut - a)));
+    }
+}
+
+LineBytes SplitView::slice(Pos from, Pos to) const
+{
+    const auto cut = static_cast<Pos>(first.size());
+    const auto piece = [](std::string_view text, Pos a, Pos b) {
+        return text.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+    };
+    if (to <= cut)
+        return {piece(first, from, to)};
+    if (from >= cut)
+        return {piece(second, from - cut, to - cut)};
+    return {piece(first, from, cut), piece(second, 0, to - cut)};
+}
+
+LineBytes Document::lineBytes(Line line) const
+{
+    if (line < 0 || line >= lineCount())
+        return {};
+    const Pos start = lineStart(line);
+    return view().slice(start, start + lineLength(line));
 }
 
 SplitView Document::view() const
@@ -495,6 +532,11 @@ void Document::clearBookmark(int index)
 void Document::addListener(Listener listener, void *context)
 {
     m_impl->listeners.emplace_back(listener, context);
+}
+
+TextChange Document::lastChange() const
+{
+    return m_impl->change;
 }
 
 void Document::removeListener(Listener listener, void *context)

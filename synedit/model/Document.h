@@ -40,6 +40,24 @@ struct CaretState
     bool operator==(const CaretState &) const = default;
 };
 
+// The bytes of one stretch of the text (one line, say) in up to two pieces, as it may straddle
+// the gap; no copy.
+struct LineBytes
+{
+    std::string_view head;
+    std::string_view tail;
+    LineBytes() = default;
+    LineBytes(std::string_view whole) : head(whole) {}
+    LineBytes(std::string_view h, std::string_view t) : head(h), tail(t) {}
+    std::int64_t size() const { return std::int64_t(head.size() + tail.size()); }
+    char operator[](std::int64_t i) const
+    {
+        return i < std::int64_t(head.size()) ? head[i] : tail[i - std::int64_t(head.size())];
+    }
+    // Appends the bytes [from, to) (clamped to the stretch) to `out`.
+    void appendTo(std::string &out, std::int64_t from, std::int64_t to) const;
+};
+
 // Two contiguous segments that together are the whole text (the gap lies between them).
 struct SplitView
 {
@@ -50,6 +68,9 @@ struct SplitView
     {
         return p < Pos(first.size()) ? first[p] : second[p - Pos(first.size())];
     }
+    // The bytes [from, to) (0 <= from <= to <= size()), in one piece when they lie on one side
+    // of the gap.
+    LineBytes slice(Pos from, Pos to) const;
 };
 
 // The bytes [begin, end) of the text.
@@ -58,6 +79,14 @@ struct TextRange
     Pos begin = 0;
     Pos end = 0;
     bool operator==(const TextRange &) const = default;
+};
+
+// The bytes of one change: [pos, pos + removed) of the old text became [pos, pos + inserted).
+struct TextChange
+{
+    Pos pos = 0;
+    Pos removed = 0;
+    Pos inserted = 0;
 };
 
 class DocumentImpl;
@@ -89,6 +118,9 @@ public:
     Pos lineStart(Line line) const;  // line == lineCount() gives length() + 1
     Pos lineLength(Line line) const; // bytes, without the line end
     std::string lineText(Line line) const;
+    // The bytes of `line` without its line end, no copy; valid until the next edit. Empty for a
+    // line outside the text.
+    LineBytes lineBytes(Line line) const;
     Line lineOfPos(Pos pos) const;
     char charAt(Pos pos) const; // 0 outside the text
     // The first line at or after `from` with more than `bytes` bytes, or lineCount(). For
@@ -150,6 +182,9 @@ public:
     using Listener = void (*)(void *context, Line firstLine, Line removed, Line inserted);
     void addListener(Listener listener, void *context);
     void removeListener(Listener listener, void *context);
+    // While the listeners are told of a change: its bytes (a replace of many ranges gives the
+    // span from the first one's start to the last one's end; setText the whole text).
+    TextChange lastChange() const;
 
     // Told every change of the bytes, undo and redo included, as it happens (for a journal of
     // the edits; replaying the calls on the text before them gives the text after them).

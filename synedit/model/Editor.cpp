@@ -7,11 +7,10 @@ namespace syn {
 
 namespace {
 constexpr std::int64_t MinMaxLeftChar = 1024;
-// Edits that only touch this many lines update the longest-line cache in place.
-constexpr Line LongestUpdateLimit = 64;
 } // namespace
 
-Editor::Impl::Impl()
+// Only widths of MinMaxLeftChar - 1 and more change maxColumn().
+Editor::Impl::Impl() : columns(doc, MinMaxLeftChar - 1)
 {
     doc.addListener(&Impl::onDocumentChange, this);
 }
@@ -21,88 +20,18 @@ Editor::Impl::~Impl()
     doc.removeListener(&Impl::onDocumentChange, this);
 }
 
-void Editor::Impl::onDocumentChange(void *context, Line first, Line removed, Line inserted)
+void Editor::Impl::onDocumentChange(void *context, Line, Line, Line)
 {
     auto &d = *static_cast<Impl *>(context);
     d.edited = true;
     d.modified = true;
 
-    // Lines behind the change only move. In the first changed line a mark stays valid when the
-    // edit began at a known place at least three bytes behind it (the bytes before a mark may
-    // still form a character with those after).
-    const Pos editByte = d.editAt >= 0 ? d.editAt - d.doc.lineStart(first) : -1;
-    for (ColumnMark &m : d.marks) {
-        if (m.line >= first + removed)
-            m.line += inserted - removed;
-        else if (m.line >= first && !(m.line == first && editByte >= 0 &&
-                                      (m.point.byte == 0 || m.point.byte + 3 <= editByte)))
-            m.line = -1;
-    }
-    const bool carried = d.carry.line == first && d.widthLine == first && removed == 1 &&
-                         inserted == 1 && d.carryWidth();
-    if (carried) {
-        std::erase_if(d.checkpoints,
-                      [&](ColumnPoint p) { return p.byte != 0 && p.byte + 3 > editByte; });
-    } else if (d.widthLine >= first + removed) {
-        d.widthLine += inserted - removed;
-    } else if (d.widthLine >= first) {
-        d.widthLine = -1;
-        d.checkpoints.clear();
-    }
-
-    if (d.longestValid) {
-        if (inserted > LongestUpdateLimit) {
-            d.longestValid = false;
-        } else {
-            // Lines [first, first + removed) became [first, first + inserted).
-            const bool longestReplaced = d.longestLine >= first && d.longestLine < first + removed;
-            if (d.longestLine >= first + removed)
-                d.longestLine += inserted - removed;
-            std::int64_t widest = -1;
-            Line widestLine = first;
-            const Line end = std::min(first + inserted, d.doc.lineCount());
-            for (Line y = first; y < end; ++y) {
-                const std::int64_t w = d.width(y);
-                if (w > widest) {
-                    widest = w;
-                    widestLine = y;
-                }
-            }
-            if (widest > d.longestWidth || (longestReplaced && widest == d.longestWidth)) {
-                d.longestWidth = widest;
-                d.longestLine = widestLine;
-            } else if (longestReplaced) {
-                d.longestValid = false; // the longest line shrank: find the new one on demand
-            }
-        }
-    }
     // The text may have been replaced from outside the editor: keep the caret on a line.
     const Line last = d.lastLine();
     if (d.sel.caret.line > last || d.sel.anchor.line > last) {
         d.sel.caret.line = std::min(d.sel.caret.line, last);
         d.sel.anchor.line = std::min(d.sel.anchor.line, last);
     }
-}
-
-std::int64_t Editor::Impl::longestLineWidth() const
-{
-    if (!longestValid) {
-        // Only widths of MinMaxLeftChar - 1 and more change maxColumn(): lines too short to
-        // reach it (TabWidth cells per byte at most) are passed over by the line index scan.
-        longestWidth = MinMaxLeftChar - 1;
-        longestLine = -1;
-        const Line count = doc.lineCount();
-        for (Line y = doc.firstLineLongerThan(0, longestWidth / TabWidth); y < count;
-             y = doc.firstLineLongerThan(y + 1, longestWidth / TabWidth)) {
-            const std::int64_t w = width(y);
-            if (w > longestWidth) {
-                longestWidth = w;
-                longestLine = y;
-            }
-        }
-        longestValid = true;
-    }
-    return longestWidth;
 }
 
 std::int64_t Editor::Impl::maxColumn() const
@@ -113,114 +42,7 @@ std::int64_t Editor::Impl::maxColumn() const
 
 std::int64_t Editor::Impl::lineMaxColumn() const
 {
-    return std::max(MinMaxLeftChar, longestLineWidth() + 1) - 1;
-}
-
-LineBytes Editor::Impl::line(Line y) const
-{
-    if (y < 0 || y >= doc.lineCount())
-        return {};
-    const SplitView v = doc.view();
-    const Pos start = doc.lineStart(y);
-    const Pos end = start + doc.lineLength(y);
-    const auto cut = static_cast<Pos>(v.first.size());
-    const auto piece = [](std::string_view text, Pos from, Pos to) {
-        return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-    };
-    if (end <= cut)
-        return {piece(v.first, start, end)};
-    if (start >= cut)
-        return {piece(v.second, start - cut, end - cut)};
-    return {piece(v.first, start, cut), piece(v.second, 0, end - cut)};
-}
-
-void Editor::Impl::keepMark(Line y, ColumnPoint p) const
-{
-    for (const ColumnMark &m : marks) {
-        if (m.line == y && m.point.byte == p.byte)
-            return;
-    }
-    marks[nextMark] = {y, p};
-    nextMark = (nextMark + 1) % marks.size();
-}
-
-void Editor::Impl::forgetMarks()
-{
-    for (ColumnMark &m : marks)
-        m.line = -1;
-    widthLine = -1;
-    checkpoints.clear();
-}
-
-ColumnPoint Editor::Impl::startFor(Line y, const LineBytes &s, std::int64_t target,
-                                   bool byByte) const
-{
-    // The cheapest start: walking forward costs the distance, and so does stepping back.
-    ColumnPoint best;
-    std::int64_t bestCost = target;
-    const auto consider = [&](ColumnPoint p) {
-        const std::int64_t at = byByte ? p.byte : p.column;
-        const std::int64_t cost = at <= target ? target - at : at - target;
-        if (p.byte <= s.size() && cost < bestCost) {
-            best = p;
-            bestCost = cost;
-        }
-    };
-    for (const ColumnMark &m : marks) {
-        if (m.line == y)
-            consider(m.point);
-    }
-    if (widthLine == y) {
-        consider({s.size(), widthValue});
-        // The checkpoints on both sides of the target.
-        const auto after =
-            std::partition_point(checkpoints.begin(), checkpoints.end(), [&](ColumnPoint p) {
-                return (byByte ? p.byte : p.column) <= target;
-            });
-        if (after != checkpoints.end())
-            consider(*after);
-        if (after != checkpoints.begin())
-            consider(*(after - 1));
-    }
-    while (best.byte > 0 && (byByte ? best.byte : best.column) > target)
-        best = stepBack(s, best);
-    return best;
-}
-
-std::int64_t Editor::Impl::width(Line y) const
-{
-    if (widthLine != y) {
-        const LineBytes s = line(y);
-        const ColumnPoint from = startFor(y, s, s.size(), true);
-        // Only a walk from the line's start leaves checkpoints (it is the long one).
-        checkpoints.clear();
-        const bool record = from.byte == 0 && s.size() > CheckpointBytes;
-        const ColumnPoint end =
-            walkToEnd(s, from, CheckpointBytes, record ? &checkpoints : nullptr);
-        widthLine = y;
-        widthValue = end.column;
-    }
-    return widthValue;
-}
-
-std::int64_t Editor::Impl::columnOf(Line y, std::int64_t byte) const
-{
-    const LineBytes s = line(y);
-    ColumnPoint stop;
-    const std::int64_t column = syn::byteToColumn(
-        s, startFor(y, s, std::clamp<std::int64_t>(byte, 0, s.size()), true), byte, &stop);
-    keepMark(y, stop);
-    return column;
-}
-
-ColumnHit Editor::Impl::hitAt(Line y, std::int64_t column) const
-{
-    const LineBytes s = line(y);
-    ColumnPoint stop;
-    const ColumnHit hit =
-        hitColumn(s, startFor(y, s, std::max<std::int64_t>(column, 0), false), column, &stop);
-    keepMark(y, stop);
-    return hit;
+    return std::max(MinMaxLeftChar, columns.longestWidth() + 1) - 1;
 }
 
 std::int64_t Editor::Impl::snapAt(Line y, std::int64_t column) const
@@ -350,106 +172,18 @@ Point Editor::Impl::insertAt(Point at, std::string_view text)
     return pointOf(pos + static_cast<Pos>(text.size()));
 }
 
-void Editor::Impl::markBefore(Pos pos)
-{
-    // Marks behind the edit are lost anyway; one just before it steps back far enough to stay.
-    for (ColumnMark &m : marks) {
-        if (m.line < 0)
-            continue;
-        const Pos start = doc.lineStart(m.line);
-        if (pos < start || pos > start + doc.lineLength(m.line))
-            continue;
-        const Pos at = pos - start;
-        if (m.point.byte > at) {
-            m.line = -1;
-            continue;
-        }
-        const LineBytes s = line(m.line);
-        while (m.point.byte > 0 && m.point.byte + 3 > at)
-            m.point = stepBack(s, m.point);
-    }
-}
-
-void Editor::Impl::prepareCarry(Pos pos, Pos removed, std::string_view inserted)
-{
-    carry.line = -1;
-    const Line y = doc.lineOfPos(pos);
-    const Pos e = pos - doc.lineStart(y);
-    if (widthLine != y || inserted.find('\n') != std::string_view::npos ||
-        e + removed > doc.lineLength(y))
-        return;
-    const LineBytes s = line(y);
-    ColumnPoint p = startFor(y, s, e, true);
-    // Up to three bytes before the edit may join a character with the edited ones.
-    while (p.byte > 0 && p.byte + 3 > e)
-        p = stepBack(s, p);
-    carry.line = y;
-    carry.restStart = e + static_cast<Pos>(inserted.size());
-    carry.from = p;
-    carry.oldStarts.clear();
-    const Pos oldRest = e + removed;
-    for (ColumnPoint q = p;; q = stepForward(s, q)) {
-        if (q.byte >= oldRest)
-            carry.oldStarts.push_back({q.byte - oldRest, q.column});
-        if (q.byte >= s.size() || q.byte >= oldRest + 8)
-            break;
-    }
-}
-
-bool Editor::Impl::carryWidth()
-{
-    const LineBytes s = line(carry.line);
-    // The first character start behind the edit that also was one before it: from there on
-    // the characters are the same.
-    for (ColumnPoint q = carry.from;; q = stepForward(s, q)) {
-        if (q.byte >= carry.restStart) {
-            const Pos offset = q.byte - carry.restStart;
-            for (const ColumnPoint &old : carry.oldStarts) {
-                if (old.byte != offset)
-                    continue;
-                const Pos tab = findTab(s, q.byte);
-                std::int64_t delta = q.column - old.column;
-                if (tab < s.size()) {
-                    ColumnPoint r = q;
-                    while (r.byte < tab)
-                        r = stepForward(s, r);
-                    const std::int64_t oldColumn = r.column - delta;
-                    delta =
-                        r.column + cellsOf('\t', r.column) - (oldColumn + cellsOf('\t', oldColumn));
-                }
-                widthValue += delta;
-                return true;
-            }
-            if (offset >= 8)
-                return false;
-        }
-        if (q.byte >= s.size())
-            return false;
-    }
-}
-
 void Editor::Impl::insert(Pos pos, std::string_view text)
 {
     if (text.empty())
         return;
-    markBefore(pos);
-    prepareCarry(pos, 0, text);
-    editAt = pos;
     doc.insert(pos, text);
-    editAt = -1;
-    carry.line = -1;
 }
 
 void Editor::Impl::erase(Pos from, Pos to)
 {
     if (to <= from)
         return;
-    markBefore(from);
-    prepareCarry(from, to - from, {});
-    editAt = from;
     doc.erase(from, to - from);
-    editAt = -1;
-    carry.line = -1;
 }
 
 void Editor::Impl::deleteSelection()
@@ -627,13 +361,16 @@ const Document &Editor::document() const
     return m_impl->doc;
 }
 
+const LineColumns &Editor::columns() const
+{
+    return m_impl->columns;
+}
+
 void Editor::setText(std::string text, bool emptyLine)
 {
     CommandScope scope(*m_impl);
     auto &d = *m_impl;
     d.doc.setText(std::move(text), emptyLine);
-    d.forgetMarks();
-    d.longestValid = false;
     d.sel = {{}, {}, d.defaultMode};
     d.top = 0;
     d.left = 0;

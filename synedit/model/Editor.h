@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "Document.h"
 #include "KeyTable.h"
+#include "LineColumns.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,8 @@ public:
 
     Document &document();
     const Document &document() const;
+    // The byte <-> column engine of the document's lines, for the view's paint and drop paths.
+    const LineColumns &columns() const;
 
     // Replaces the whole text (as opening a file does): caret and view back to the start,
     // nothing marked as changed, undo cleared. `emptyLine`: see Document::setText.

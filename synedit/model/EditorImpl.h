@@ -3,9 +3,9 @@
 
 #include "Columns.h"
 #include "Editor.h"
+#include "LineColumns.h"
 #include "Selection.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -72,65 +72,26 @@ struct Editor::Impl
     bool edited = false; // the text changed during this command
     std::uint32_t extraChanges = 0;
 
-    // Longest line in cells, kept up to date for small edits and recomputed lazily otherwise.
-    mutable bool longestValid = false;
-    mutable std::int64_t longestWidth = 0;
-    mutable Line longestLine = 0;
+    // Every byte <-> column question about the lines, and the longest line's width.
+    LineColumns columns;
 
     // Text access. A line's bytes are a view into the document, valid until the next edit.
     Line lastLine() const { return doc.lineCount() - 1; }
-    LineBytes line(Line y) const;
+    LineBytes line(Line y) const { return doc.lineBytes(y); }
 
-    // Columns of line y. Each conversion walks from the nearest known character start (a mark,
-    // the line's end when its width is known, or the line's start) and leaves a mark at the
-    // character it found. So moves and edits near the caret read only the bytes near it,
-    // however long the line.
-    std::int64_t width(Line y) const;
-    std::int64_t columnOf(Line y, std::int64_t byte) const; // byteToColumn
-    ColumnHit hitAt(Line y, std::int64_t column) const;     // hitColumn
+    // Columns of line y, as LineColumns finds them.
+    std::int64_t width(Line y) const { return columns.width(y); }
+    std::int64_t columnOf(Line y, std::int64_t byte) const { return columns.columnOf(y, byte); }
+    ColumnHit hitAt(Line y, std::int64_t column) const { return columns.hit(y, column); }
     std::int64_t snapAt(Line y, std::int64_t column) const; // snapColumn
     std::int64_t byteAt(Line y, std::int64_t column) const; // insertByte
-    struct ColumnMark
-    {
-        Line line = -1;
-        ColumnPoint point;
-    };
-    mutable std::array<ColumnMark, 4> marks; // the latest ones, reused in turn
-    mutable std::size_t nextMark = 0;
-    mutable Line widthLine = -1; // the line whose width widthValue holds
-    mutable std::int64_t widthValue = 0;
-    // Character starts about every CheckpointBytes along widthLine, left by the walk that
-    // measured it: after an edit whose place is unknown (undo, redo) a conversion anywhere in
-    // the line walks at most that far, once the line's width has been measured again.
-    static constexpr std::int64_t CheckpointBytes = 1 << 16;
-    mutable std::vector<ColumnPoint> checkpoints;
-    ColumnPoint startFor(Line y, const LineBytes &s, std::int64_t target, bool byByte) const;
-    void keepMark(Line y, ColumnPoint p) const;
-    void forgetMarks();
 
-    // Every edit of the editor goes through these two, which tell the change listener where
-    // it happens, so that the mark survives edits behind it.
+    // Every edit of the editor goes through these two.
     void insert(Pos pos, std::string_view text);
     void erase(Pos from, Pos to);
-    Pos editAt = -1;
-    void markBefore(Pos pos);
 
-    // A known width survives an edit inside its line: only the columns up to the first tab
-    // behind the edit move, and the tab evens out the rest. Taken before the edit, used after.
-    struct WidthCarry
-    {
-        Line line = -1;
-        Pos restStart = 0;                  // where the bytes behind the edit begin, after the edit
-        ColumnPoint from;                   // a character start the edit leaves in place
-        std::vector<ColumnPoint> oldStarts; // first character starts behind the edit, as
-                                            // offsets from the edit's end, before the edit
-    };
-    WidthCarry carry;
-    void prepareCarry(Pos pos, Pos removed, std::string_view inserted);
-    bool carryWidth();
     std::int64_t maxColumn() const;     // 0-based: maxLeftChar - 1, held blanks included
     std::int64_t lineMaxColumn() const; // the same for lines other than heldLine
-    std::int64_t longestLineWidth() const;
 
     // Conversions between points and byte positions. A point in virtual space maps to the
     // line's end.

@@ -49,66 +49,171 @@ inline std::uint8_t cls(char c)
 
 } // namespace
 
-std::optional<Token> Tokenizer::next()
+namespace {
+
+TokenKind kindOf(ScanMode mode)
 {
-    const auto n = static_cast<std::int64_t>(m_text.size());
-    if (m_pos >= n)
-        return std::nullopt;
-    const char *s = m_text.data();
-    const std::int64_t start = m_pos;
-    std::int64_t p = m_pos;
-    TokenKind kind;
-    bool inString = m_mode == ScanMode::InQuotedString;
-    m_mode = ScanMode::BetweenTokens;
-    const char c = s[p];
-    if (!inString && c == '\'') {
-        inString = true;
-        ++p;
+    switch (mode) {
+    case ScanMode::InBlank:
+        return TokenKind::Blank;
+    case ScanMode::InIdentifier:
+        return TokenKind::Identifier;
+    case ScanMode::InNumber:
+    case ScanMode::InHexNumber:
+        return TokenKind::Number;
+    case ScanMode::BetweenTokens:
+    case ScanMode::InQuotedString:
+    case ScanMode::InHashDigits:
+        break;
     }
-    if (inString) {
-        const void *q = std::memchr(s + p, '\'', size_t(n - p));
-        p = q ? static_cast<const char *>(q) - s + 1 : n;
-        kind = TokenKind::String;
-    } else if (cls(c) & cBlank) {
-        while (p < n && (cls(s[p]) & cBlank))
+    return TokenKind::String;
+}
+
+// Takes the first byte(s) of the token starting at `p` (< n). Returns the mode in which its rest
+// goes on; a symbol is complete at once (BetweenTokens).
+ScanMode startToken(std::string_view text, std::int64_t &p)
+{
+    const char c = text[std::size_t(p)];
+    const std::uint8_t k = cls(c);
+    if (k & cBlank)
+        return ScanMode::InBlank;
+    if (k & cLetter)
+        return ScanMode::InIdentifier;
+    if (k & cDigit)
+        return ScanMode::InNumber;
+    ++p;
+    switch (c) {
+    case '\'':
+        return ScanMode::InQuotedString;
+    case '$':
+        return ScanMode::InHexNumber;
+    case '#':
+        return ScanMode::InHashDigits;
+    default:
+        break;
+    }
+    if (static_cast<unsigned char>(c) >= 0x80)
+        p += charLength(text, p - 1) - 1;
+    return ScanMode::BetweenTokens;
+}
+
+// Continues the token open in `mode` from `p` up to at most `limit` (<= n); the mode becomes
+// BetweenTokens when the token ends before `limit`. Returns where it stopped.
+std::int64_t continueToken(std::string_view text, std::int64_t p, std::int64_t limit,
+                           ScanMode &mode)
+{
+    const char *s = text.data();
+    const auto n = static_cast<std::int64_t>(text.size());
+    switch (mode) {
+    case ScanMode::BetweenTokens:
+        return p;
+    case ScanMode::InQuotedString: {
+        const void *q = std::memchr(s + p, '\'', std::size_t(limit - p));
+        if (!q)
+            return limit;
+        mode = ScanMode::BetweenTokens;
+        return static_cast<const char *>(q) - s + 1;
+    }
+    case ScanMode::InBlank:
+        while (p < limit && (cls(s[p]) & cBlank))
             ++p;
-        kind = TokenKind::Blank;
-    } else if (cls(c) & cLetter) {
-        while (p < n && (cls(s[p]) & (cLetter | cDigit)))
+        break;
+    case ScanMode::InIdentifier:
+        while (p < limit && (cls(s[p]) & (cLetter | cDigit)))
             ++p;
-        kind = TokenKind::Identifier;
-    } else if (cls(c) & cDigit) {
-        kind = TokenKind::Number;
-        bool hex = false;
-        while (p < n) {
+        break;
+    case ScanMode::InNumber:
+        while (p < limit) {
             const char d = s[p];
-            if (hex ? (cls(d) & cHex) != 0 : ((cls(d) & cDigit) != 0 || d == 'e' || d == 'E')) {
+            if ((cls(d) & cDigit) != 0 || d == 'e' || d == 'E' ||
+                (d == '.' && !(p + 1 < n && s[p + 1] == '.'))) {
                 ++p;
-            } else if (!hex && d == '.' && !(p + 1 < n && s[p + 1] == '.')) {
-                ++p;
-            } else if (!hex && d == 'x') {
-                hex = true;
-                ++p;
+            } else if (d == 'x') {
+                mode = ScanMode::InHexNumber;
+                return continueToken(text, p + 1, limit, mode);
             } else {
                 break;
             }
         }
-    } else if (c == '$') {
-        ++p;
-        while (p < n && (cls(s[p]) & cHex))
+        break;
+    case ScanMode::InHexNumber:
+        while (p < limit && (cls(s[p]) & cHex))
             ++p;
-        kind = TokenKind::Number;
-    } else if (c == '#') {
-        ++p;
-        while (p < n && (cls(s[p]) & cDigit))
+        break;
+    case ScanMode::InHashDigits:
+        while (p < limit && (cls(s[p]) & cDigit))
             ++p;
-        kind = TokenKind::String;
-    } else {
-        p += charLength(m_text, p);
-        kind = TokenKind::Symbol;
+        break;
     }
-    m_pos = p;
-    return Token{start, p, kind};
+    if (p < limit)
+        mode = ScanMode::BetweenTokens;
+    return p;
+}
+
+} // namespace
+
+std::optional<Token> Tokenizer::next()
+{
+    const auto n = static_cast<std::int64_t>(m_text.size());
+    while (m_pos < n) {
+        const std::int64_t start = m_pos;
+        std::int64_t p = m_pos;
+        ScanMode mode = m_mode;
+        TokenKind kind;
+        if (mode == ScanMode::BetweenTokens) {
+            mode = startToken(m_text, p);
+            kind = mode == ScanMode::BetweenTokens ? TokenKind::Symbol : kindOf(mode);
+        } else {
+            kind = kindOf(mode);
+        }
+        p = continueToken(m_text, p, n, mode);
+        m_mode = mode;
+        m_pos = p;
+        if (p > start)
+            return Token{start, p, kind};
+    }
+    return std::nullopt;
+}
+
+ScanMode scanModeAt(std::string_view text, ScanMode mode, std::int64_t at)
+{
+    std::int64_t p = 0;
+    while (p < at) {
+        if (mode == ScanMode::BetweenTokens) {
+            // Runs of one-byte symbols (NUL bytes, punctuation) leave the mode as it is.
+            const auto c = static_cast<unsigned char>(text[std::size_t(p)]);
+            if (c < 0x80 && (cls(char(c)) & (cBlank | cLetter | cDigit)) == 0 && c != '\'' &&
+                c != '$' && c != '#') {
+                ++p;
+                continue;
+            }
+            mode = startToken(text, p);
+            if (p >= at)
+                break;
+        }
+        p = continueToken(text, p, at, mode);
+    }
+    return mode;
+}
+
+namespace {
+
+bool tokenEndsAfter(char before)
+{
+    const auto b = static_cast<unsigned char>(before);
+    return b >= 0x80 || b == 0 || b == 0x7F || (cls(before) & (cBlank | cBreak)) != 0 ||
+           before == '\'';
+}
+
+} // namespace
+
+std::optional<ScanMode> modeAfter(char before)
+{
+    if (cls(before) & cBlank)
+        return ScanMode::InBlank;
+    if (tokenEndsAfter(before))
+        return ScanMode::BetweenTokens;
+    return std::nullopt;
 }
 
 std::int64_t countQuotes(const SplitView &text, Pos from, Pos to)
@@ -147,10 +252,11 @@ RestartPoint restartPoint(const SplitView &text, Pos lineStart, Pos pos, Pos cou
     Pos r = pos;
     while (r > lineStart) {
         const char before = text[r - 1];
-        if (cls(before) & (cBlank | cBreak) || before == '\'')
-            break;
-        if (static_cast<unsigned char>(before) >= 0x80 && r < text.size() &&
-            static_cast<unsigned char>(text[r]) < 0x80)
+        // A byte >= 0x80 ends its symbol where the next character starts: at a byte that is
+        // no continuation byte (or at the line's end).
+        const bool charStart =
+            r >= text.size() || (static_cast<unsigned char>(text[r]) & 0xC0) != 0x80;
+        if (tokenEndsAfter(before) && (static_cast<unsigned char>(before) < 0x80 || charStart))
             break;
         --r;
     }

@@ -28,12 +28,18 @@ struct Token
     bool operator==(const Token &) const = default;
 };
 
-// Where the scanner stands: between tokens, or inside a quoted string whose opening quote lies
-// before the scanned text. No other state crosses a restart point (see restartPoint).
+// Where the scanner stands: between tokens, or inside a token whose first bytes lie before the
+// scanned text (a scanner started there in that mode gives the rest of that token first, then
+// the same tokens as one that scanned from the line's start).
 enum class ScanMode : std::uint8_t
 {
     BetweenTokens,
-    InQuotedString
+    InQuotedString,
+    InBlank,
+    InIdentifier,
+    InNumber,    // decimal digits so far: '.', 'e', 'E' and 'x' may follow
+    InHexNumber, // after 'x' in a number, or after '$'
+    InHashDigits // '#' and digits: a string token
 };
 
 // Rules, each token taking as many bytes as it can:
@@ -55,7 +61,8 @@ public:
     }
 
     // The next token, nothing at the end of the text. A text cut short (not ending where its
-    // line ends) gives correct tokens up to 4 bytes before the cut.
+    // line ends) gives correct tokens up to MaxCharBytes bytes before the cut. A token that
+    // continues the one open at the start of the text may be empty: it is skipped.
     std::optional<Token> next();
 
 private:
@@ -88,5 +95,17 @@ RestartPoint restartPoint(const SplitView &text, Pos lineStart, Pos pos, Pos cou
 
 // Number of single quotes in [from, to) of the text.
 std::int64_t countQuotes(const SplitView &text, Pos from, Pos to);
+
+// The scanner's mode at byte `at` of `text` when it starts at byte 0 in `mode`: a Tokenizer
+// started at `at` in the returned mode gives the same tokens from there on. `text` must reach
+// past `at` by one byte where it goes on (a number's '.' looks at the byte after it).
+// Cost: O(at), a few byte tests a byte; no allocation.
+ScanMode scanModeAt(std::string_view text, ScanMode mode, std::int64_t at);
+
+// The scanner's mode at a character start outside a quoted string when the byte `before` it
+// alone decides it (as scanModeAt would find it): InBlank after a blank; BetweenTokens after a
+// control character, an ASCII punctuation character other than # $ . and the quote, a closing
+// quote, or a byte >= 0x80 (which belongs to a symbol). Nothing after letters, digits, # $ .
+std::optional<ScanMode> modeAfter(char before);
 
 } // namespace syn

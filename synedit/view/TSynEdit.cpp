@@ -30,7 +30,7 @@ bool before(syn::TextPoint a, syn::TextPoint b)
 
 TSynEdit::TSynEdit(QWidget *parent)
     : QAbstractScrollArea(parent), m_editor(std::make_unique<syn::Editor>()),
-      m_slicer(std::make_unique<synview::LineSlicer>(m_editor->document())),
+      m_slicer(std::make_unique<synview::LineSlicer>(m_editor->columns())),
       m_painter(std::make_unique<synview::TextPainter>())
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -74,7 +74,6 @@ TSynEdit::~TSynEdit()
 {
     m_editor->setStatusCallback(nullptr);
     m_editor->document().removeListener(&TSynEdit::onTextChange, this);
-    m_slicer.reset(); // unhooks from the document before the editor goes
 }
 
 syn::Editor &TSynEdit::editor()
@@ -276,10 +275,11 @@ void TSynEdit::offerPrimarySelection()
     const syn::TextPoint b = m_editor->blockBegin(), e = m_editor->blockEnd();
     const syn::Document &doc = m_editor->document();
     const bool column = m_editor->selectionMode() == syn::SelectionMode::Column;
+    const syn::LineColumns &columns = m_editor->columns();
     const syn::Pos from =
-        doc.lineStart(b.y - 1) + (column ? 0 : m_slicer->unitAt(b.y - 1, b.x - 1).byte);
-    const syn::Pos to = column ? doc.lineStart(e.y)
-                               : doc.lineStart(e.y - 1) + m_slicer->unitAt(e.y - 1, e.x - 1).byte;
+        doc.lineStart(b.y - 1) + (column ? 0 : columns.hit(b.y - 1, b.x - 1).byte);
+    const syn::Pos to =
+        column ? doc.lineStart(e.y) : doc.lineStart(e.y - 1) + columns.hit(e.y - 1, e.x - 1).byte;
     synview::offerPrimarySelection(this, to - from, [this] { return m_editor->selText(); });
 }
 
@@ -367,7 +367,7 @@ void TSynEdit::scrollContentsBy(int, int)
 
 // ---- Painting ----
 
-void TSynEdit::paintEvent(QPaintEvent *)
+void TSynEdit::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const QFontMetricsF fm(font());
@@ -378,6 +378,7 @@ void TSynEdit::paintEvent(QPaintEvent *)
     frame.ascent = int(std::ceil(fm.ascent()));
     frame.textLeft = gutterWidth() + TextMargin;
     frame.area = viewport()->rect();
+    frame.dirty = event->rect();
     frame.caretVisible = hasFocus() && m_caretVisible;
     updateBracket();
     frame.bracket = m_bracket;
@@ -394,14 +395,17 @@ void TSynEdit::paintEvent(QPaintEvent *)
 void TSynEdit::updateBracket()
 {
     const syn::TextPoint caret = m_editor->caretXY();
-    if (caret == m_bracketCaret && m_slicer->version() == m_bracketVersion)
+    const syn::LineColumns &columns = m_editor->columns();
+    if (caret == m_bracketCaret && columns.version() == m_bracketVersion)
         return;
     m_bracketCaret = caret;
-    m_bracketVersion = m_slicer->version();
+    m_bracketVersion = columns.version();
     const syn::Line line = caret.y - 1;
-    const std::int64_t byte = m_slicer->unitAt(line, caret.x - 1).byte;
-    m_bracket = syn::bracketHighlight(m_editor->document(), line, byte,
-                                      m_slicer->quoteParityBefore(line, byte - 1));
+    const std::int64_t byte = columns.hit(line, caret.x - 1).byte;
+    const syn::LineCheckpoint known = columns.checkpointAtByte(line, byte - 1);
+    const syn::QuoteParity parity{m_editor->document().lineStart(line) + known.byte,
+                                  known.mode == syn::ScanMode::InQuotedString ? 1 : 0};
+    m_bracket = syn::bracketHighlight(m_editor->document(), line, byte, parity);
 }
 
 void TSynEdit::updateCaret()
@@ -584,7 +588,7 @@ void TSynEdit::selectParagraphAt(std::int64_t y)
         ++last;
     const syn::TextPoint end = last + 1 < doc.lineCount()
                                    ? syn::TextPoint{1, last + 2}
-                                   : syn::TextPoint{m_slicer->lineWidth(last) + 1, last + 1};
+                                   : syn::TextPoint{m_editor->columns().width(last) + 1, last + 1};
     m_editor->setBlock({1, first + 1}, end);
 }
 
@@ -664,16 +668,17 @@ void TSynEdit::dropSelection(syn::TextPoint at, bool copy)
     syn::TextPoint target = at;
     if (!copy) {
         // Work out where `at` lands once the selection is gone, by byte offsets.
+        const syn::LineColumns &columns = ed.columns();
         const syn::Line atLine = at.y - 1;
-        const syn::Pos atPos = doc.lineStart(atLine) + m_slicer->unitAt(atLine, at.x - 1).byte;
-        const syn::Pos bPos = doc.lineStart(b.y - 1) + m_slicer->unitAt(b.y - 1, b.x - 1).byte;
-        const syn::Pos ePos = doc.lineStart(e.y - 1) + m_slicer->unitAt(e.y - 1, e.x - 1).byte;
+        const syn::Pos atPos = doc.lineStart(atLine) + columns.hit(atLine, at.x - 1).byte;
+        const syn::Pos bPos = doc.lineStart(b.y - 1) + columns.hit(b.y - 1, b.x - 1).byte;
+        const syn::Pos ePos = doc.lineStart(e.y - 1) + columns.hit(e.y - 1, e.x - 1).byte;
         const bool after = before(e, at);
         ed.setSelText("");
         if (after && !asColumn) {
             const syn::Pos moved = atPos - (ePos - bPos);
             const syn::Line line = doc.lineOfPos(std::min(moved, doc.length()));
-            target = {m_slicer->columnOfByte(line, moved - doc.lineStart(line)) + 1, line + 1};
+            target = {columns.columnOf(line, moved - doc.lineStart(line)) + 1, line + 1};
         }
     }
     ed.setCaretXY(target);

@@ -47,6 +47,9 @@ void TextPainter::paint(QPainter &painter, const syn::Editor &editor, LineSlicer
     painter.setClipRect(
         QRect(frame.textLeft, 0, frame.area.width() - frame.textLeft, frame.area.height()));
     const syn::Line top = editor.topLine() - 1;
+    const syn::Line rows = frame.area.height() / frame.lineHeight + 1;
+    std::erase_if(m_rows,
+                  [&](const auto &row) { return row.first < top || row.first >= top + rows; });
     for (int y = 0; y < frame.area.height(); y += frame.lineHeight) {
         const syn::Line line = top + y / frame.lineHeight;
         if (line >= doc.lineCount()) {
@@ -54,7 +57,8 @@ void TextPainter::paint(QPainter &painter, const syn::Editor &editor, LineSlicer
                              Background);
             break;
         }
-        paintRow(painter, editor, slicer, markups, frame, line, y);
+        if (frame.dirty.intersects(QRect(0, y, frame.area.width(), frame.lineHeight)))
+            paintRow(painter, editor, slicer, markups, frame, line, y);
     }
 
     // The caret: a vertical line in insert mode, a block in overwrite mode.
@@ -101,12 +105,25 @@ void TextPainter::markColumns(const QColor &color, int priority, std::int64_t fr
     }
 }
 
+void TextPainter::unitsOf(const syn::Editor &editor, LineSlicer &slicer, syn::Line line)
+{
+    Row &row = m_rows[line];
+    const std::uint64_t version = editor.columns().version();
+    if (row.version != version || row.firstColumn != m_firstColumn || row.columns != m_columns) {
+        slicer.slice(line, m_firstColumn, m_columns, row.units);
+        row.version = version;
+        row.firstColumn = m_firstColumn;
+        row.columns = m_columns;
+    }
+    m_units = row.units;
+}
+
 void TextPainter::paintRow(QPainter &painter, const syn::Editor &editor, LineSlicer &slicer,
                            const TSynEditMarkupManager &markups, const PaintFrame &frame,
                            syn::Line line, int y)
 {
     const syn::Document &doc = editor.document();
-    slicer.slice(line, m_firstColumn, m_columns, m_units);
+    unitsOf(editor, slicer, line);
     m_cells.assign(std::size_t(m_columns), Cell{Background, -1});
     m_styles.assign(m_units.size(), Style{});
     for (std::size_t i = 0; i < m_units.size(); ++i)
@@ -163,7 +180,7 @@ void TextPainter::paintRow(QPainter &painter, const syn::Editor &editor, LineSli
             if (y1 >= b.y && y1 <= e.y) {
                 from = y1 == b.y ? b.x - 1 : 0;
                 // A selected line end shows as one more cell.
-                to = y1 == e.y ? e.x - 1 : slicer.lineWidth(line) + 1;
+                to = y1 == e.y ? e.x - 1 : editor.columns().width(line) + 1;
             }
             break;
         }

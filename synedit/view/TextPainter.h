@@ -27,6 +27,7 @@ struct PaintFrame
     int ascent = 12;
     int textLeft = 0; // x of the first visible column
     QRect area;       // the viewport, text and gutter
+    QRect dirty;      // the part to paint again; rows outside it are left alone
     bool caretVisible = false;
     std::optional<syn::BracketPair> bracket; // the pair to highlight, found by the widget
 };
@@ -74,6 +75,17 @@ private:
     std::int64_t m_firstColumn = 0;
     std::int64_t m_columns = 0;
     std::vector<Unit> m_units;
+    // The units of the rows painted last, kept while the text and the columns shown stay: a
+    // caret blink paints its row again from here, without walking or tokenizing the line.
+    struct Row
+    {
+        std::uint64_t version = 0;
+        std::int64_t firstColumn = -1;
+        std::int64_t columns = 0;
+        std::vector<Unit> units;
+    };
+    std::unordered_map<syn::Line, Row> m_rows;
+    void unitsOf(const syn::Editor &editor, LineSlicer &slicer, syn::Line line);
     std::vector<Cell> m_cells;
     std::vector<Style> m_styles;
     SynByteRanges m_ranges;

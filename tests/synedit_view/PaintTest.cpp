@@ -306,4 +306,25 @@ TEST_F(PaintTest, LongLineIsColouredFromTheMiddleAsFromItsStart)
     }
 }
 
+// Runs of bytes that no byte class breaks (NUL bytes, one identifier): the end of a long line
+// is coloured and placed as the same end of a short line.
+TEST_F(PaintTest, EndOfALongUnbrokenLineLooksLikeTheSameEndOfAShortOne)
+{
+    const std::string tail = "ab 12.5 'str' \xE4\xB8\xAD x";
+    for (const char filler : {'\0', 'a'}) {
+        const auto screenAtEnd = [&](std::size_t fillerBytes) {
+            ed->setText(std::string(fillerBytes, filler) + tail + "\nx");
+            ed->setCaretXY({1, 2});
+            ed->clearFocus();
+            const std::int64_t width = ed->editor().columns().width(0);
+            ed->editor().setLeftChar(width - 40);
+            return shot();
+        };
+        const QImage shortLine = screenAtEnd(100);
+        const QImage longLine = screenAtEnd(300000);
+        EXPECT_EQ(longLine, shortLine) << int(filler);
+        EXPECT_FALSE(ink(longLine, cell(ed->editor().leftChar() + 40, 1)).empty());
+    }
+}
+
 } // namespace

@@ -1,0 +1,372 @@
+// Checkpoints of long lines: built lazily, moved with the edits, modes found on demand.
+#include "LineColumns.h"
+
+#include <algorithm>
+
+namespace syn {
+
+LineColumns::LineColumns(Document &document, std::int64_t widthFloor, std::int64_t step)
+    : m_doc(document), m_widthFloor(widthFloor), m_step(step)
+{
+    m_doc.addListener(&LineColumns::onChange, this);
+}
+
+LineColumns::~LineColumns()
+{
+    m_doc.removeListener(&LineColumns::onChange, this);
+}
+
+LineColumns::Index *LineColumns::indexFor(Line y, const LineBytes &s) const
+{
+    if (s.size() <= m_step)
+        return nullptr;
+    auto [it, created] = m_indexes.try_emplace(y);
+    if (created)
+        it->second.length = s.size();
+    return &it->second;
+}
+
+// Adds points every m_step bytes from the last one until one lies at `byte` (a character start)
+// or behind it, or at the line's end.
+void LineColumns::walkTo(Index &index, const LineBytes &s, std::int64_t byte) const
+{
+    byte = std::min(byte, s.size());
+    while (index.points.back().byte < byte) {
+        Point &last = index.points.back();
+        bool tab = false;
+        const ColumnPoint p =
+            walkUntil(s, {last.byte, last.column}, std::min(last.byte + m_step, byte), &tab);
+        last.tabAhead = tab;
+        index.points.push_back({p.byte, p.column, -1, ScanMode::BetweenTokens, false});
+    }
+    if (index.points.back().byte >= s.size())
+        index.complete = true;
+}
+
+void LineColumns::extend(Index &index, const LineBytes &s, bool byColumn, std::int64_t target) const
+{
+    while (!index.complete) {
+        const Point &last = index.points.back();
+        if ((byColumn ? last.column : last.byte) > target)
+            break;
+        walkTo(index, s, last.byte + m_step);
+    }
+}
+
+// The index of the last point at or before `target` in line y; *index is null for a short line.
+std::size_t LineColumns::pointAt(Line y, const LineBytes &s, bool byColumn, std::int64_t target,
+                                 Index **index) const
+{
+    *index = indexFor(y, s);
+    if (!*index)
+        return 0;
+    extend(**index, s, byColumn, target);
+    const std::vector<Point> &points = (*index)->points;
+    const auto after = std::partition_point(points.begin(), points.end(), [&](const Point &p) {
+        return (byColumn ? p.column : p.byte) <= target;
+    });
+    return std::size_t(after - points.begin()) - 1;
+}
+
+std::int64_t LineColumns::width(Line y) const
+{
+    const LineBytes s = m_doc.lineBytes(y);
+    Index *index = indexFor(y, s);
+    if (!index) {
+        bool tab = false;
+        return walkUntil(s, {}, s.size(), &tab).column;
+    }
+    walkTo(*index, s, s.size());
+    return index->points.back().column;
+}
+
+ColumnPoint LineColumns::nearest(Line y, const LineBytes &s, bool byColumn,
+                                 std::int64_t target) const
+{
+    Index *index;
+    const std::size_t k = pointAt(y, s, byColumn, target, &index);
+    const ColumnPoint from =
+        index ? ColumnPoint{index->points[k].byte, index->points[k].column} : ColumnPoint{};
+    if (m_fine.line != y || m_fine.version != m_version ||
+        m_fine.points.front().byte != from.byte) {
+        // Character starts about every FineStep bytes up to the next checkpoint.
+        m_fine.line = y;
+        m_fine.version = m_version;
+        m_fine.points.assign(1, from);
+        const std::int64_t end = index && k + 1 < index->points.size()
+                                     ? index->points[k + 1].byte
+                                     : std::min(s.size(), from.byte + m_step);
+        bool tab = false;
+        while (m_fine.points.back().byte < end)
+            m_fine.points.push_back(walkUntil(s, m_fine.points.back(),
+                                              std::min(m_fine.points.back().byte + FineStep, end),
+                                              &tab));
+    }
+    const auto after =
+        std::partition_point(m_fine.points.begin(), m_fine.points.end(), [&](const ColumnPoint &p) {
+            return (byColumn ? p.column : p.byte) <= target;
+        });
+    return after == m_fine.points.begin() ? from : *(after - 1);
+}
+
+std::int64_t LineColumns::columnOf(Line y, std::int64_t byte) const
+{
+    const LineBytes s = m_doc.lineBytes(y);
+    byte = std::max<std::int64_t>(byte, 0);
+    ColumnPoint from = nearest(y, s, false, std::min(byte, s.size()));
+    // No character that starts MaxCharBytes - 1 bytes or more before `byte` reaches past it.
+    bool tab = false;
+    from = walkUntil(s, from, std::max(from.byte, byte - (MaxCharBytes - 1)), &tab);
+    return byteToColumn(s, from, byte, nullptr);
+}
+
+ColumnHit LineColumns::hit(Line y, std::int64_t column) const
+{
+    const LineBytes s = m_doc.lineBytes(y);
+    column = std::max<std::int64_t>(column, 0);
+    const ColumnPoint from = nearest(y, s, true, column);
+    return hitColumn(s, walkToColumn(s, from, column), column, nullptr);
+}
+
+// Finds parity and mode of the points up to `upTo`, each from the one before it.
+void LineColumns::findModes(Line y, Index &index, std::size_t upTo) const
+{
+    const Pos start = m_doc.lineStart(y);
+    const SplitView text = m_doc.view();
+    const LineBytes s = m_doc.lineBytes(y);
+    while (index.known <= upTo) {
+        const std::size_t k = index.known;
+        const Point &before = index.points[k - 1];
+        Point &p = index.points[k];
+        const auto parity = std::int8_t(
+            (before.parity + countQuotes(text, start + before.byte, start + p.byte)) & 1);
+        ScanMode mode;
+        const auto after = modeAfter(s[p.byte - 1]);
+        if (parity == 1) {
+            mode = ScanMode::InQuotedString;
+        } else if (after) {
+            mode = *after;
+        } else {
+            m_buffer.clear();
+            s.appendTo(m_buffer, before.byte, p.byte + 1); // the byte after for a number's '.'
+            mode = scanModeAt(m_buffer, before.mode, p.byte - before.byte);
+        }
+        const bool same = k < index.staleEnd && p.parity == parity && p.mode == mode;
+        p.parity = parity;
+        p.mode = mode;
+        // Behind an edit: once a point is as it was, so are all after it up to staleEnd.
+        index.known = same ? index.staleEnd : k + 1;
+        index.staleEnd = std::max(index.staleEnd, index.known);
+    }
+}
+
+LineCheckpoint LineColumns::checkpoint(Line y, bool byColumn, std::int64_t target) const
+{
+    const LineBytes s = m_doc.lineBytes(y);
+    Index *index;
+    const std::size_t k = pointAt(y, s, byColumn, std::max<std::int64_t>(target, 0), &index);
+    if (!index)
+        return {};
+    findModes(y, *index, k);
+    const Point &p = index->points[k];
+    return {p.byte, p.column, p.mode};
+}
+
+LineCheckpoint LineColumns::checkpointAtColumn(Line y, std::int64_t column) const
+{
+    return checkpoint(y, true, column);
+}
+
+LineCheckpoint LineColumns::checkpointAtByte(Line y, std::int64_t byte) const
+{
+    return checkpoint(y, false, byte);
+}
+
+void LineColumns::onChange(void *context, Line first, Line removed, Line inserted)
+{
+    auto &self = *static_cast<LineColumns *>(context);
+    ++self.m_version;
+    self.moveIndexes(first, removed, inserted);
+    self.updateLongest(first, removed, inserted);
+}
+
+// Lines [first, first + removed) became [first, first + inserted). The first keeps the points
+// before the edit; the last takes the old last line's points behind the edit.
+void LineColumns::moveIndexes(Line first, Line removed, Line inserted)
+{
+    const TextChange change = m_doc.lastChange();
+    const auto oldHead = m_indexes.find(first);
+    const auto oldTail = m_indexes.find(first + removed - 1);
+    std::unordered_map<Line, Index> next;
+    const Line lastNew = first + inserted - 1;
+    if (inserted > 0) {
+        const Pos headStart = m_doc.lineStart(first);
+        const std::int64_t editInHead = change.pos - headStart;
+        Index head;
+        if (oldHead != m_indexes.end()) {
+            const std::vector<Point> &old = oldHead->second.points;
+            const auto keep = std::partition_point(old.begin(), old.end(), [&](const Point &p) {
+                return p.byte == 0 || p.byte + (MaxCharBytes - 1) <= editInHead;
+            });
+            head.points.assign(old.begin(), keep);
+            head.known = std::min(oldHead->second.known, head.points.size());
+            head.staleEnd = head.known;
+        }
+        head.length = m_doc.lineLength(first);
+        if (oldTail != m_indexes.end()) {
+            const LineBytes s = m_doc.lineBytes(lastNew);
+            const std::int64_t newEnd = change.pos + change.inserted - m_doc.lineStart(lastNew);
+            const std::int64_t oldEnd = oldTail->second.length - (s.size() - newEnd);
+            Index tail = lastNew == first ? head : Index{};
+            tail.length = s.size();
+            if (oldEnd >= 0 && newEnd >= 0)
+                carryTail(tail, s, oldTail->second, oldEnd, newEnd);
+            next.emplace(lastNew, std::move(tail));
+        }
+        if (lastNew != first || oldTail == m_indexes.end())
+            if (oldHead != m_indexes.end())
+                next.emplace(first, std::move(head));
+    }
+    for (auto &[line, index] : m_indexes) {
+        if (line < first)
+            next.emplace(line, std::move(index));
+        else if (line >= first + removed)
+            next.emplace(line + inserted - removed, std::move(index));
+    }
+    m_indexes = std::move(next);
+}
+
+// `index` holds points of the new line up to the edit; `old` those of the old line, whose bytes
+// from `oldEnd` on are the new line's from `newEnd` on.
+void LineColumns::carryTail(Index &index, const LineBytes &s, const Index &old, std::int64_t oldEnd,
+                            std::int64_t newEnd) const
+{
+    const std::int64_t shift = newEnd - oldEnd;
+    // The anchor: an old point far enough behind the edit that no character crosses into it,
+    // on a byte that starts a character whatever precedes it (no continuation byte).
+    std::size_t a = 0;
+    while (a < old.points.size()) {
+        const std::int64_t b = old.points[a].byte;
+        if (b == old.length || (b >= oldEnd + (MaxCharBytes - 1) && (s[b + shift] & 0xC0) != 0x80))
+            break;
+        ++a;
+    }
+    if (a == old.points.size() || old.points[a].byte < oldEnd)
+        return;
+    const std::size_t keep = index.points.size();
+    walkTo(index, s, old.points[a].byte + shift);
+    index.complete = false;
+    if (index.points.back().byte != old.points[a].byte + shift)
+        return;
+    const std::size_t anchor = index.points.size() - 1;
+    std::int64_t delta = index.points.back().column - old.points[a].column;
+    index.points.back().tabAhead = old.points[a].tabAhead;
+    bool tabPassed = false;
+    for (std::size_t k = a + 1; k < old.points.size(); ++k) {
+        const Point &before = index.points.back();
+        if (!tabPassed && old.points[k - 1].tabAhead && delta % TabWidth != 0) {
+            // The first tab behind the edit evens the columns out to whole tab stops.
+            const std::int64_t tab = findTab(s, before.byte);
+            bool seen = false;
+            const ColumnPoint at = walkUntil(s, {before.byte, before.column}, tab, &seen);
+            const std::int64_t oldColumn = at.column - delta;
+            delta = at.column + cellsOf('\t', at.column) - (oldColumn + cellsOf('\t', oldColumn));
+            tabPassed = true;
+        }
+        Point p = old.points[k];
+        p.byte += shift;
+        p.column += delta;
+        index.points.push_back(p);
+    }
+    index.complete = old.complete;
+    // Only what the points from the anchor on held before this edit may be compared again.
+    index.known = std::min(index.known, keep);
+    for (std::size_t k = index.known; k < anchor; ++k)
+        index.points[k].parity = -1;
+    index.staleEnd = old.known > a ? anchor + (old.known - a) : index.known;
+}
+
+void LineColumns::updateLongest(Line first, Line removed, Line inserted)
+{
+    if (!m_longestValid)
+        return;
+    if (inserted > LongestUpdateLimit) {
+        m_longestValid = false;
+        return;
+    }
+    // Lines [first, first + removed) became [first, first + inserted).
+    const bool longestReplaced = m_longestLine >= first && m_longestLine < first + removed;
+    if (m_longestLine >= first + removed)
+        m_longestLine += inserted - removed;
+    std::int64_t widest = -1;
+    Line widestLine = first;
+    const Line end = std::min(first + inserted, m_doc.lineCount());
+    for (Line y = first; y < end; ++y) {
+        const std::int64_t w = width(y);
+        if (w > widest) {
+            widest = w;
+            widestLine = y;
+        }
+    }
+    if (widest > m_longestWidth || (longestReplaced && widest == m_longestWidth)) {
+        m_longestWidth = widest;
+        m_longestLine = widestLine;
+    } else if (longestReplaced) {
+        m_longestValid = false; // the longest line shrank: find the new one on demand
+    }
+}
+
+std::int64_t LineColumns::longestWidth() const
+{
+    if (!m_longestValid) {
+        // Lines too short to reach the floor (TabWidth cells a byte at most) are passed over by
+        // the line index scan.
+        m_longestWidth = m_widthFloor;
+        m_longestLine = -1;
+        const Line count = m_doc.lineCount();
+        for (Line y = m_doc.firstLineLongerThan(0, m_longestWidth / TabWidth); y < count;
+             y = m_doc.firstLineLongerThan(y + 1, m_longestWidth / TabWidth)) {
+            const std::int64_t w = width(y);
+            if (w > m_longestWidth) {
+                m_longestWidth = w;
+                m_longestLine = y;
+            }
+        }
+        m_longestValid = true;
+    }
+    return m_longestWidth;
+}
+
+bool LineColumns::check() const
+{
+    for (const auto &[y, index] : m_indexes) {
+        if (y < 0 || y >= m_doc.lineCount())
+            return false;
+        const LineBytes s = m_doc.lineBytes(y);
+        if (index.length != s.size() || index.known > index.points.size())
+            return false;
+        ColumnPoint at;
+        int parity = 0;
+        m_buffer.clear();
+        s.appendTo(m_buffer, 0, s.size());
+        for (std::size_t k = 0; k < index.points.size(); ++k) {
+            const Point &p = index.points[k];
+            bool tab = false;
+            const ColumnPoint next = walkUntil(s, at, p.byte, &tab);
+            if (next.byte != p.byte || next.column != p.column)
+                return false;
+            for (std::int64_t b = at.byte; b < p.byte; ++b)
+                parity ^= s[b] == '\'';
+            if (k < index.known &&
+                (p.parity != parity ||
+                 p.mode != scanModeAt(m_buffer, ScanMode::BetweenTokens, p.byte)))
+                return false;
+            at = next;
+        }
+        if (index.complete && at.byte != s.size())
+            return false;
+    }
+    return true;
+}
+
+} // namespace syn
