@@ -63,7 +63,7 @@ void setMarker(Editor::Impl &d, int index)
 {
     const Point c = d.sel.caret;
     const auto mark = d.doc.bookmark(index);
-    if (mark && (*mark)[0] == c.line)
+    if (mark && mark->line == c.line)
         d.doc.clearBookmark(index);
     else
         d.doc.setBookmark(index, c.line, c.column);
@@ -73,7 +73,7 @@ void gotoMarker(Editor::Impl &d, int index)
 {
     const auto mark = d.doc.bookmark(index);
     if (mark)
-        d.moveCaret({(*mark)[0], (*mark)[1]}, Editor::Impl::Extend::None);
+        d.moveCaret({mark->line, mark->column}, Editor::Impl::Extend::None);
 }
 
 void setMode(Editor::Impl &d, SelectionMode mode)

@@ -3,19 +3,9 @@
 
 #include "Document.h"
 
-#include <compare>
 #include <cstdint>
 
 namespace syn {
-
-// A place in the text as the user sees it: a line and a screen column, both 0-based. The
-// column may lie past the end of the line (virtual space).
-struct Point
-{
-    Line line = 0;
-    std::int64_t column = 0;
-    auto operator<=>(const Point &) const = default;
-};
 
 // The selection between anchor and caret. Normal mode covers the characters between the two
 // points; Column mode the rectangle of columns [left, right) on the lines between them; Line
