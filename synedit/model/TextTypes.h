@@ -2,7 +2,6 @@
 // marks and bookmarks. All 0-based.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 
 namespace syn {
@@ -25,7 +24,15 @@ struct Point
 {
     Line line = 0;
     std::int64_t column = 0;
-    auto operator<=>(const Point &) const = default;
+    bool operator==(const Point &) const = default;
+    // In text order: by line, then by column. (No <=>: Qt's moc cannot read <compare>.)
+    bool operator<(const Point &o) const
+    {
+        return line < o.line || (line == o.line && column < o.column);
+    }
+    bool operator>(const Point &o) const { return o < *this; }
+    bool operator<=(const Point &o) const { return !(o < *this); }
+    bool operator>=(const Point &o) const { return !(*this < o); }
 };
 
 // What a line went through since the text was opened: nothing, an edit not yet saved, or an

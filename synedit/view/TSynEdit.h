@@ -136,10 +136,7 @@ private:
     void remeasure();
     void updateScrollBars();
     void clickAt(QMouseEvent *event, int count);
-    void selectParagraphAt(std::int64_t y);
     void extendSelection();
-    void dropSelection(syn::TextPoint at, bool copy);
-    bool insideSelection(syn::TextPoint p) const;
     void offerPrimarySelection();
     void restartCaretBlink();
     void updateCaret();
