@@ -171,7 +171,6 @@ private:
     QPoint m_pressPos;
     QPoint m_selectPos; // the pointer while selecting
     QTimer m_autoScroll;
-    syn::TextPoint m_dropPoint;
 
     // Wheel turns too small for a whole line or column, kept until they add up to one.
     class WheelRest
