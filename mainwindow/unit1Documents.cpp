@@ -174,12 +174,7 @@ bool TForm1::SaveMemoToFile()
 
 bool TForm1::hasUnsavedChanges() const
 {
-    const syn::Document &text = SynEdit->editor().document();
-    for (syn::Line line = 0; line < text.lineCount(); ++line) {
-        if (text.changeMark(line) == syn::ChangeMark::Modified)
-            return true;
-    }
-    return false;
+    return SynEdit->editor().document().hasModifiedLines();
 }
 
 void TForm1::showSavedTick()

@@ -6,6 +6,7 @@
 #include "UndoHistory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <tuple>
@@ -425,13 +426,13 @@ void Document::replaceRanges(std::span<const TextRange> ranges, std::string_view
 
 void Document::replaceAll(std::string text)
 {
-    std::array<std::optional<std::array<std::int64_t, 2>>, BookmarkCount> marks;
+    std::array<std::optional<Bookmark>, BookmarkCount> marks;
     for (int i = 0; i < BookmarkCount; ++i)
         marks[i] = bookmark(i);
     m_impl->replaceAll(std::move(text));
     for (int i = 0; i < BookmarkCount; ++i)
         if (marks[i])
-            setBookmark(i, (*marks[i])[0], (*marks[i])[1]);
+            setBookmark(i, marks[i]->line, marks[i]->column);
 }
 
 void Document::beginUndoGroup(const CaretState &before)
@@ -507,6 +508,11 @@ ChangeMark Document::changeMark(Line line) const
     return m_impl->lines.mark(line);
 }
 
+bool Document::hasModifiedLines() const
+{
+    return m_impl->lines.modifiedCount() > 0;
+}
+
 void Document::markTextAsSaved()
 {
     m_impl->lines.markSaved();
@@ -514,7 +520,7 @@ void Document::markTextAsSaved()
     m_impl->history.breakCoalescing();
 }
 
-std::optional<std::array<std::int64_t, 2>> Document::bookmark(int index) const
+std::optional<Bookmark> Document::bookmark(int index) const
 {
     return m_impl->lines.bookmark(index);
 }
@@ -554,12 +560,11 @@ bool Document::check() const
     const DocumentImpl &d = *m_impl;
     if (!d.buffer.check() || !d.history.check() || d.lines.lines() != d.buffer.lineCount())
         return false;
-    for (Line i = 0; i < d.lines.lines(); ++i)
-        if (std::uint8_t(d.lines.mark(i)) > std::uint8_t(ChangeMark::Saved))
-            return false;
+    if (!d.lines.check())
+        return false;
     for (int i = 0; i < BookmarkCount; ++i) {
         const auto b = d.lines.bookmark(i);
-        if (b && ((*b)[0] >= d.buffer.lineCount() || (*b)[1] < 0))
+        if (b && (b->line >= d.buffer.lineCount() || b->column < 0))
             return false;
     }
     return true;

@@ -1,7 +1,8 @@
 // The text of one editor: bytes in lines, per-line change marks and bookmarks, undo and redo.
 #pragma once
 
-#include <array>
+#include "TextTypes.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,16 +11,6 @@
 #include <string_view>
 
 namespace syn {
-
-using Pos = std::int64_t;  // byte offset into the text, 0-based
-using Line = std::int64_t; // line index, 0-based
-
-enum class ChangeMark : std::uint8_t
-{
-    None,
-    Modified,
-    Saved
-};
 
 enum class SelectionMode : std::uint8_t
 {
@@ -71,14 +62,6 @@ struct SplitView
     // The bytes [from, to) (0 <= from <= to <= size()), in one piece when they lie on one side
     // of the gap.
     LineBytes slice(Pos from, Pos to) const;
-};
-
-// The bytes [begin, end) of the text.
-struct TextRange
-{
-    Pos begin = 0;
-    Pos end = 0;
-    bool operator==(const TextRange &) const = default;
 };
 
 // The bytes of one change: [pos, pos + removed) of the old text became [pos, pos + inserted).
@@ -165,6 +148,9 @@ public:
     void setMaxUndo(int steps);       // default 1024
 
     ChangeMark changeMark(Line line) const;
+    // Whether some line is Modified: an edit since the last save that undo has not taken back.
+    // O(1).
+    bool hasModifiedLines() const;
     void markTextAsSaved(); // every Modified line becomes Saved
 
     static constexpr int BookmarkCount = 10;
@@ -172,7 +158,7 @@ public:
     // and its line end erased). A line whose rest is joined to the line above moves up with its
     // bookmark; text with line ends inserted at a line's start pushes the line and its bookmark
     // down. The column is kept as set. Out-of-range indices are ignored; lines are clamped.
-    std::optional<std::array<std::int64_t, 2>> bookmark(int index) const; // {line, column}
+    std::optional<Bookmark> bookmark(int index) const;
     void setBookmark(int index, Line line, std::int64_t column);
     void clearBookmark(int index);
 

@@ -1,8 +1,9 @@
 // Editing commands: typing, line breaks, deletes, smart Tab, clipboard, undo and redo.
-#include "EditorImpl.h"
+#include "EditContext.h"
 #include "WordRule.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace syn {
 namespace {
@@ -33,108 +34,106 @@ std::int64_t indentBytes(const LineBytes &s)
     return i;
 }
 
-void lineBreak(Editor::Impl &d, bool moveCaret)
+void lineBreak(EditContext &d, bool moveCaret)
 {
     EditScope edit(d);
     d.deleteSelection();
-    const Point p = d.sel.caret;
+    const Point p = d.sel().caret;
     // Auto-indent: the new line starts at the indentation of this one, written as spaces,
     // but never right of where the line was broken. A line of blanks only is indented as far
     // as the blanks held behind it.
     const std::int64_t blanks = indentBytes(d.line(p.line));
     std::int64_t indent = d.columnOf(p.line, blanks);
-    if (blanks == d.doc.lineLength(p.line) && d.heldLine == p.line)
-        indent = std::max(indent, d.heldColumn);
+    if (blanks == d.doc().lineLength(p.line) && d.held().on(p.line))
+        indent = std::max(indent, d.held().column());
     indent = moveCaret ? std::min(indent, p.column) : 0;
     const std::int64_t byte = d.byteAt(p.line, p.column);
-    const Pos at = d.doc.lineStart(p.line) + byte;
+    const Pos at = d.doc().lineStart(p.line) + byte;
     // Before the rest of the line the indentation is text; on a new empty line it is held.
-    const bool restEmpty = byte >= d.doc.lineLength(p.line);
+    const bool restEmpty = byte >= d.doc().lineLength(p.line);
     std::string text = "\n";
     if (!restEmpty)
         text.append(static_cast<std::size_t>(indent), ' ');
     d.insert(at, text);
     const Point caret = moveCaret ? Point{p.line + 1, indent} : p;
-    d.sel = {caret, caret, d.defaultMode};
+    d.collapseTo(caret);
     if (restEmpty && indent > 0)
         d.holdBlanks(caret.line, indent);
 }
 
 // Joins line y + 1 to line y, first filling the gap up to `column` with spaces.
-void joinNextLine(Editor::Impl &d, Line y, std::int64_t column)
+void joinNextLine(EditContext &d, Line y, std::int64_t column)
 {
     if (y >= d.lastLine())
         return;
     // Past the end, hit.byte - the line's length is the number of columns behind it.
     const ColumnHit hit = d.hitAt(y, column);
-    const Pos size = d.doc.lineLength(y);
+    const Pos size = d.doc().lineLength(y);
     const std::int64_t gap = hit.pastEnd ? hit.byte - size : 0;
-    Pos end = d.doc.lineStart(y) + size;
-    if (gap > 0 && d.doc.lineLength(y + 1) > 0) {
+    Pos end = d.doc().lineStart(y) + size;
+    if (gap > 0 && d.doc().lineLength(y + 1) > 0) {
         d.insert(end, std::string(static_cast<std::size_t>(gap), ' '));
         end += gap;
     }
     d.erase(end, end + 1);
 }
 
-void deleteChar(Editor::Impl &d)
+// The delete keys: as one undo step, a selection goes; without one, `erase` deletes at the
+// caret and returns where the caret ends (nothing: it stays).
+void deleteAtCaret(EditContext &d, std::optional<Point> (*erase)(EditContext &, Point))
 {
     EditScope edit(d);
-    if (!d.sel.empty()) {
+    if (!d.sel().empty()) {
         d.deleteSelection();
         return;
     }
-    const Point p = d.sel.caret;
+    if (const std::optional<Point> caret = erase(d, d.sel().caret))
+        d.collapseTo(*caret);
+}
+
+// Joins line y to the line above; returns the place of the join.
+Point joinLineAbove(EditContext &d, Line y)
+{
+    const Point join = {y - 1, d.width(y - 1)};
+    const Pos at = d.doc().lineStart(y) - 1;
+    d.erase(at, at + 1);
+    return join;
+}
+
+std::optional<Point> deleteChar(EditContext &d, Point p)
+{
     const ColumnHit hit = d.hitAt(p.line, p.column);
     if (hit.pastEnd) {
         joinNextLine(d, p.line, p.column);
-        return;
+        return std::nullopt;
     }
-    const Pos at = d.doc.lineStart(p.line) + hit.byte;
+    const Pos at = d.doc().lineStart(p.line) + hit.byte;
     d.erase(at, at + charLength(d.line(p.line), hit.byte));
-    const Point caret = {p.line, hit.column};
-    d.sel = {caret, caret, d.defaultMode};
+    return Point{p.line, hit.column};
 }
 
-void deleteLastChar(Editor::Impl &d)
+std::optional<Point> deleteLastChar(EditContext &d, Point p)
 {
-    EditScope edit(d);
-    if (!d.sel.empty()) {
-        d.deleteSelection();
-        return;
-    }
-    const Point p = d.sel.caret;
     const ColumnHit here = d.hitAt(p.line, p.column);
-    Point caret = p;
-    if (here.pastEnd && here.byte > d.doc.lineLength(p.line)) {
-        caret.column = p.column - 1; // in virtual space only the caret moves
-    } else if (p.column == 0) {
+    if (here.pastEnd && here.byte > d.doc().lineLength(p.line))
+        return Point{p.line, p.column - 1}; // in virtual space only the caret moves
+    if (p.column == 0) {
         if (p.line == 0)
-            return;
-        caret = {p.line - 1, d.width(p.line - 1)};
-        const Pos at = d.doc.lineStart(p.line) - 1;
-        d.erase(at, at + 1);
-    } else {
-        const ColumnHit hit = d.hitAt(p.line, p.column - 1);
-        const Pos at = d.doc.lineStart(p.line) + hit.byte;
-        d.erase(at, at + charLength(d.line(p.line), hit.byte));
-        caret.column = hit.column;
+            return std::nullopt;
+        return joinLineAbove(d, p.line);
     }
-    d.sel = {caret, caret, d.defaultMode};
+    const ColumnHit hit = d.hitAt(p.line, p.column - 1);
+    const Pos at = d.doc().lineStart(p.line) + hit.byte;
+    d.erase(at, at + charLength(d.line(p.line), hit.byte));
+    return Point{p.line, hit.column};
 }
 
-void deleteWord(Editor::Impl &d)
+std::optional<Point> deleteWord(EditContext &d, Point p)
 {
-    EditScope edit(d);
-    if (!d.sel.empty()) {
-        d.deleteSelection();
-        return;
-    }
-    const Point p = d.sel.caret;
     const ColumnHit hit = d.hitAt(p.line, p.column);
     if (hit.pastEnd) {
         joinNextLine(d, p.line, p.column);
-        return;
+        return std::nullopt;
     }
     const LineBytes s = d.line(p.line);
     const std::int64_t size = s.size();
@@ -146,28 +145,17 @@ void deleteWord(Editor::Impl &d)
         while (b < size && charKind(codePointAt(s, b)) == kind)
             b += charLength(s, b);
     }
-    const Pos start = d.doc.lineStart(p.line);
+    const Pos start = d.doc().lineStart(p.line);
     d.erase(start + hit.byte, start + b);
-    const Point caret = {p.line, hit.column};
-    d.sel = {caret, caret, d.defaultMode};
+    return Point{p.line, hit.column};
 }
 
-void deleteLastWord(Editor::Impl &d)
+std::optional<Point> deleteLastWord(EditContext &d, Point p)
 {
-    EditScope edit(d);
-    if (!d.sel.empty()) {
-        d.deleteSelection();
-        return;
-    }
-    const Point p = d.sel.caret;
     if (p.column == 0) {
-        if (p.line > 0) {
-            const Point caret = {p.line - 1, d.width(p.line - 1)};
-            const Pos at = d.doc.lineStart(p.line) - 1;
-            d.erase(at, at + 1);
-            d.sel = {caret, caret, d.defaultMode};
-        }
-        return;
+        if (p.line == 0)
+            return std::nullopt;
+        return joinLineAbove(d, p.line);
     }
     const std::int64_t end = d.byteAt(p.line, p.column);
     const LineBytes s = d.line(p.line);
@@ -180,44 +168,38 @@ void deleteLastWord(Editor::Impl &d)
             b = previousCharStart(s, b);
     }
     const Point caret = {p.line, d.columnOf(p.line, b)};
-    const Pos start = d.doc.lineStart(p.line);
+    const Pos start = d.doc().lineStart(p.line);
     d.erase(start + b, start + end);
-    d.sel = {caret, caret, d.defaultMode};
+    return caret;
 }
 
-void deleteLine(Editor::Impl &d)
+void deleteLine(EditContext &d)
 {
     EditScope edit(d);
-    const Line y = d.sel.caret.line;
-    if (y < d.lastLine())
-        d.erase(d.doc.lineStart(y), d.doc.lineStart(y + 1));
-    else if (y > 0)
-        d.erase(d.doc.lineStart(y) - 1, d.doc.length());
-    else
-        d.erase(0, d.doc.length());
-    const Point caret = d.corrected({y, 0});
-    d.sel = {caret, caret, d.defaultMode};
+    const Line y = d.sel().caret.line;
+    d.eraseLines(y, y);
+    d.collapseTo(d.corrected({y, 0}));
 }
 
-void deleteToLineEnd(Editor::Impl &d)
+void deleteToLineEnd(EditContext &d)
 {
     EditScope edit(d);
-    const Point p = d.sel.caret;
+    const Point p = d.sel().caret;
     const ColumnHit hit = d.hitAt(p.line, p.column);
     if (!hit.pastEnd) {
-        const Pos start = d.doc.lineStart(p.line);
-        d.erase(start + hit.byte, start + d.doc.lineLength(p.line));
+        const Pos start = d.doc().lineStart(p.line);
+        d.erase(start + hit.byte, start + d.doc().lineLength(p.line));
     }
     const Point caret = d.corrected(p);
-    d.sel = {caret, caret, d.defaultMode};
+    d.collapseTo(caret);
 }
 
 // Smart Tab: the start of the next word in the nearest line above that reaches the caret
 // column, else the next tab stop.
-std::int64_t tabTarget(const Editor::Impl &d, Point p)
+std::int64_t tabTarget(const EditContext &d, Point p)
 {
     for (Line y = p.line - 1; y >= 0; --y) {
-        if (d.doc.lineLength(y) * TabWidth <= p.column)
+        if (d.doc().lineLength(y) * TabWidth <= p.column)
             continue; // too short to reach the caret column whatever its characters
         const ColumnHit hit = d.hitAt(y, p.column);
         if (hit.pastEnd)
@@ -235,12 +217,12 @@ std::int64_t tabTarget(const Editor::Impl &d, Point p)
     return p.column + TabWidth - p.column % TabWidth;
 }
 
-void tab(Editor::Impl &d)
+void tab(EditContext &d)
 {
     EditScope edit(d);
-    d.doc.breakUndoCoalescing();
+    d.breakUndoCoalescing();
     d.deleteSelection();
-    const Point p = d.sel.caret;
+    const Point p = d.sel().caret;
     const std::int64_t target = tabTarget(d, p);
     Point caret = {p.line, target};
     // Blanks typed at or past the end of the line are held: only the caret moves there, as
@@ -249,50 +231,43 @@ void tab(Editor::Impl &d)
         caret = d.insertAt(p, std::string(static_cast<std::size_t>(target - p.column), ' '));
     } else {
         d.holdBlanks(p.line, target);
-        if (!d.edited)
-            d.doc.addCaretStep();
+        if (!d.edited())
+            d.addCaretStep();
     }
-    d.sel = {caret, caret, d.defaultMode};
-    d.doc.breakUndoCoalescing();
+    d.collapseTo(caret);
+    d.breakUndoCoalescing();
 }
 
-void undoRedo(Editor::Impl &d, bool redo)
+void undoRedo(EditContext &d, bool redo)
 {
     CommandScope scope(d);
-    d.heldLine = -1; // blanks held behind the caret belong to the command undone or redone
-    const std::optional<CaretState> state = redo ? d.doc.redo() : d.doc.undo();
+    d.dropHeld(); // blanks held behind the caret belong to the command undone or redone
+    const std::optional<CaretState> state = redo ? d.redo() : d.undo();
     if (state) {
         // A caret that typed blanks took past the limit comes back with them.
         if (state->column > d.lineMaxColumn())
             d.holdBlanks(state->line, state->column);
         d.restoreCaretState(*state);
-        if (d.heldLine >= 0 && d.sel.caret != Point{d.heldLine, d.heldColumn}) {
-            d.heldLine = -1;
+        const HeldBlanks &held = d.held();
+        if (held.any() && d.sel().caret != Point{held.line(), held.column()}) {
+            d.dropHeld();
             d.restoreCaretState(*state);
         }
     } else {
-        d.setSelection(d.sel.anchor, d.sel.caret, d.sel.mode);
+        d.setSelection(d.sel().anchor, d.sel().caret, d.sel().mode);
     }
 }
 
-void copyToClipboard(Editor::Impl &d)
+void copyToClipboard(EditContext &d)
 {
-    if (d.sel.empty())
-        return;
-    const bool column = d.sel.mode == SelectionMode::Column;
-    const std::string text = d.selectedText();
-    if (d.storeClipboard) {
-        d.storeClipboard(text, column);
-    } else {
-        d.clipboard = text;
-        d.clipboardColumn = column;
-    }
+    if (!d.sel().empty())
+        d.storeClipboard(d.selectedText(), d.sel().mode == SelectionMode::Column);
 }
 
-void pasteFromClipboard(Editor::Impl &d)
+void pasteFromClipboard(EditContext &d)
 {
-    bool column = d.clipboardColumn;
-    const std::string text = d.loadClipboard ? d.loadClipboard(&column) : d.clipboard;
+    bool column = false;
+    const std::string text = d.loadClipboard(&column);
     pasteInto(d, text, column);
 }
 
@@ -314,7 +289,7 @@ std::string normalizeLineBreaks(std::string_view text)
 
 } // namespace
 
-void typeInto(Editor::Impl &d, std::string_view utf8)
+void typeInto(EditContext &d, std::string_view utf8)
 {
     std::string text;
     for (const char c : utf8) {
@@ -328,10 +303,10 @@ void typeInto(Editor::Impl &d, std::string_view utf8)
         return;
     EditScope edit(d);
     // Typed text replaces a selection, and then nothing else (in overwrite mode too).
-    const bool replacesSelection = !d.sel.empty();
+    const bool replacesSelection = !d.sel().empty();
     d.deleteSelection();
-    const Point p = d.sel.caret;
-    if (!d.insertMode && !replacesSelection && !d.hitAt(p.line, p.column).pastEnd) {
+    const Point p = d.sel().caret;
+    if (!d.insertMode() && !replacesSelection && !d.hitAt(p.line, p.column).pastEnd) {
         // Overwrite: as many characters go as are typed, up to the end of the line.
         std::int64_t count = 0;
         for (std::int64_t i = 0; i < static_cast<std::int64_t>(text.size());
@@ -342,7 +317,7 @@ void typeInto(Editor::Impl &d, std::string_view utf8)
         std::int64_t to = from;
         for (; count > 0 && to < s.size(); --count)
             to += charLength(s, to);
-        const Pos start = d.doc.lineStart(p.line);
+        const Pos start = d.doc().lineStart(p.line);
         d.erase(start + from, start + to);
     }
     // Blanks typed at the end of the line are held as empty space behind it, never stored;
@@ -360,19 +335,19 @@ void typeInto(Editor::Impl &d, std::string_view utf8)
         d.holdBlanks(caret.line, column);
         caret = d.corrected({caret.line, column});
     }
-    d.sel = {caret, caret, d.defaultMode};
+    d.collapseTo(caret);
 }
 
-void pasteInto(Editor::Impl &d, std::string_view raw, bool asColumn)
+void pasteInto(EditContext &d, std::string_view raw, bool asColumn)
 {
     // No text to paste: nothing changes, and the selection stays.
     if (raw.empty())
         return;
     const std::string text = normalizeLineBreaks(raw);
     EditScope edit(d);
-    d.doc.breakUndoCoalescing();
+    d.breakUndoCoalescing();
     d.deleteSelection();
-    Point caret = d.sel.caret;
+    Point caret = d.sel().caret;
     if (!asColumn) {
         if (!text.empty())
             caret = d.insertAt(caret, text);
@@ -384,18 +359,18 @@ void pasteInto(Editor::Impl &d, std::string_view raw, bool asColumn)
             const std::size_t end = std::min(text.find('\n', begin), text.size());
             const std::string_view piece = std::string_view(text).substr(begin, end - begin);
             if (y > d.lastLine())
-                d.insert(d.doc.length(), "\n");
+                d.insert(d.doc().length(), "\n");
             caret = piece.empty() ? Point{y, at.column} : d.insertAt({y, at.column}, piece);
             if (end >= text.size())
                 break;
             begin = end + 1;
         }
     }
-    d.sel = {caret, caret, d.defaultMode};
-    d.doc.breakUndoCoalescing();
+    d.collapseTo(caret);
+    d.breakUndoCoalescing();
 }
 
-bool executeEdit(Editor::Impl &d, Command command)
+bool executeEdit(EditContext &d, Command command)
 {
     switch (command) {
     case ecLineBreak:
@@ -405,16 +380,16 @@ bool executeEdit(Editor::Impl &d, Command command)
         lineBreak(d, false);
         return true;
     case ecDeleteChar:
-        deleteChar(d);
+        deleteAtCaret(d, deleteChar);
         return true;
     case ecDeleteLastChar:
-        deleteLastChar(d);
+        deleteAtCaret(d, deleteLastChar);
         return true;
     case ecDeleteWord:
-        deleteWord(d);
+        deleteAtCaret(d, deleteWord);
         return true;
     case ecDeleteLastWord:
-        deleteLastWord(d);
+        deleteAtCaret(d, deleteLastWord);
         return true;
     case ecDeleteLine:
         deleteLine(d);
@@ -435,19 +410,14 @@ bool executeEdit(Editor::Impl &d, Command command)
         copyToClipboard(d);
         return true;
     case ecCut:
-        if (!d.sel.empty()) {
-            copyToClipboard(d);
-            EditScope edit(d);
-            d.doc.breakUndoCoalescing();
-            d.deleteSelection();
-            d.doc.breakUndoCoalescing();
-        }
+        copyToClipboard(d);
+        d.cutSelection();
         return true;
     case ecPaste:
         pasteFromClipboard(d);
         return true;
     case ecToggleMode:
-        d.insertMode = !d.insertMode;
+        d.toggleInsertMode();
         return true;
     default:
         return false;

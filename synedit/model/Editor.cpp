@@ -23,21 +23,17 @@ Editor::Impl::~Impl()
 void Editor::Impl::onDocumentChange(void *context, Line, Line, Line)
 {
     auto &d = *static_cast<Impl *>(context);
-    d.edited = true;
+    d.command.noteEdit();
     d.modified = true;
 
     // The text may have been replaced from outside the editor: keep the caret on a line.
-    const Line last = d.lastLine();
-    if (d.sel.caret.line > last || d.sel.anchor.line > last) {
-        d.sel.caret.line = std::min(d.sel.caret.line, last);
-        d.sel.anchor.line = std::min(d.sel.anchor.line, last);
-    }
+    d.sel.clampLines(d.lastLine());
 }
 
 std::int64_t Editor::Impl::maxColumn() const
 {
     // The limit only matters past MinMaxLeftChar, so most calls never look at the text.
-    return std::max(lineMaxColumn(), heldLine >= 0 ? heldColumn : 0);
+    return std::max(lineMaxColumn(), held.any() ? held.column() : 0);
 }
 
 std::int64_t Editor::Impl::lineMaxColumn() const
@@ -66,7 +62,7 @@ Point Editor::Impl::corrected(Point p) const
     p.line = std::clamp<Line>(p.line, 0, lastLine());
     p.column = std::max<std::int64_t>(p.column, 0);
     if (p.column >= MinMaxLeftChar)
-        p.column = std::min(p.column, p.line == heldLine ? maxColumn() : lineMaxColumn());
+        p.column = std::min(p.column, held.on(p.line) ? maxColumn() : lineMaxColumn());
     p.column = snapAt(p.line, p.column);
     return p;
 }
@@ -84,40 +80,48 @@ Point Editor::Impl::pointOf(Pos pos) const
 
 CaretState Editor::Impl::caretState() const
 {
-    return {sel.caret.line, sel.caret.column, sel.anchor.line, sel.anchor.column, sel.mode};
+    const Selection &s = sel.get();
+    return {s.caret.line, s.caret.column, s.anchor.line, s.anchor.column, s.mode};
 }
 
 void Editor::Impl::restoreCaretState(const CaretState &state)
 {
-    sel.mode = state.mode;
-    sel.caret = corrected({state.line, state.column});
-    sel.anchor = corrected({state.anchorLine, state.anchorColumn});
+    sel.set(corrected({state.anchorLine, state.anchorColumn}),
+            corrected({state.line, state.column}), state.mode);
 }
 
 void Editor::Impl::moveCaret(Point target, Extend extend)
 {
-    target = corrected(target);
-    switch (extend) {
-    case Extend::None:
-        sel = {target, target, defaultMode};
-        return;
-    case Extend::Selection:
-        sel.mode = defaultMode;
-        break;
-    case Extend::Column:
-        sel.mode = SelectionMode::Column;
-        break;
-    }
-    sel.caret = target;
+    sel.extendTo(corrected(target), extend);
 }
 
 void Editor::Impl::setSelection(Point anchor, Point caret, SelectionMode mode)
 {
-    sel = {corrected(anchor), corrected(caret), mode};
+    sel.set(corrected(anchor), corrected(caret), mode);
+}
+
+Editor::Impl::Block Editor::Impl::block() const
+{
+    const Selection &s = sel.get();
+    if (s.empty())
+        return {s.caret, s.caret};
+    switch (s.mode) {
+    case SelectionMode::Column:
+        return {{s.firstLine(), s.leftColumn()}, {s.lastLine(), s.rightColumn()}};
+    case SelectionMode::Line: {
+        const Line last = s.lastLine();
+        const Point end = last < lastLine() ? Point{last + 1, 0} : Point{last, width(last)};
+        return {{s.firstLine(), 0}, end};
+    }
+    case SelectionMode::Normal:
+        break;
+    }
+    return {s.first(), s.last()};
 }
 
 std::string Editor::Impl::selectedText() const
 {
+    const Selection &sel = this->sel.get();
     if (sel.empty())
         return {};
     std::string out;
@@ -186,8 +190,27 @@ void Editor::Impl::erase(Pos from, Pos to)
     doc.erase(from, to - from);
 }
 
+void Editor::Impl::replaceRanges(std::span<const TextRange> ranges, std::string_view bytes)
+{
+    if (ranges.empty())
+        return;
+    doc.replaceRanges(ranges, bytes);
+}
+
+void Editor::Impl::eraseLines(Line first, Line last)
+{
+    // The line end before them goes with the last line, else the one after them.
+    if (last < lastLine())
+        erase(doc.lineStart(first), doc.lineStart(last + 1));
+    else if (first > 0)
+        erase(doc.lineStart(first) - 1, doc.length());
+    else
+        erase(0, doc.length());
+}
+
 void Editor::Impl::deleteSelection()
 {
+    const Selection sel = this->sel.get();
     if (sel.empty())
         return;
     Point caret;
@@ -213,34 +236,48 @@ void Editor::Impl::deleteSelection()
         }
         caret = {sel.firstLine(), sel.leftColumn()};
         break;
-    case SelectionMode::Line: {
-        const Line first = sel.firstLine();
-        const Line last = sel.lastLine();
-        if (last < lastLine())
-            erase(doc.lineStart(first), doc.lineStart(last + 1));
-        else if (first > 0)
-            erase(doc.lineStart(first) - 1, doc.length());
-        else
-            erase(0, doc.length());
-        caret = {std::min(first, lastLine()), 0};
+    case SelectionMode::Line:
+        eraseLines(sel.firstLine(), sel.lastLine());
+        caret = {std::min(sel.firstLine(), lastLine()), 0};
         break;
     }
-    }
-    caret = corrected(caret);
-    sel = {caret, caret, defaultMode};
+    this->sel.collapseTo(corrected(caret));
+}
+
+void Editor::Impl::cutSelection()
+{
+    if (sel.get().empty())
+        return;
+    EditScope edit(*this);
+    doc.breakUndoCoalescing();
+    deleteSelection();
+    doc.breakUndoCoalescing();
+}
+
+void Editor::Impl::replaceSelection(std::string_view text)
+{
+    EditScope edit(*this);
+    doc.breakUndoCoalescing();
+    deleteSelection();
+    sel.collapseTo(insertAt(sel.caret(), text));
+    doc.breakUndoCoalescing();
 }
 
 void Editor::Impl::clampTopLine()
 {
     const Line maxTop =
-        std::max<Line>(0, doc.lineCount() - std::max<std::int64_t>(linesInWindow, 1));
-    top = std::clamp<Line>(top, 0, maxTop);
-    left = std::clamp<std::int64_t>(left, 0, maxColumn());
+        std::max<Line>(0, doc.lineCount() - std::max<std::int64_t>(window.lines, 1));
+    window.top = std::clamp<Line>(window.top, 0, maxTop);
+    window.left = std::clamp<std::int64_t>(window.left, 0, maxColumn());
 }
 
 void Editor::Impl::scrollToCaret(bool forEdit)
 {
-    const Point c = sel.caret;
+    const Point c = sel.caret();
+    Line &top = window.top;
+    std::int64_t &left = window.left;
+    const std::int64_t linesInWindow = window.lines;
+    const std::int64_t charsInWindow = window.chars;
     if (linesInWindow > 0) {
         if (c.line < top)
             top = c.line;
@@ -269,63 +306,51 @@ void Editor::Impl::scrollToCaret(bool forEdit)
     clampTopLine();
 }
 
-Editor::Impl::Status Editor::Impl::status() const
+EditorStatus Editor::Impl::status() const
 {
-    Status s;
-    s.caret = sel.caret;
-    s.left = left;
-    s.top = top;
-    s.linesInWindow = linesInWindow;
-    s.charsInWindow = charsInWindow;
-    s.insertMode = insertMode;
-    s.modified = modified;
-    s.selAvail = !sel.empty();
-    if (s.selAvail) {
-        s.selFirst = sel.first();
-        s.selLast = sel.last();
-        s.mode = sel.mode;
+    const Selection &s = sel.get();
+    EditorStatus now;
+    now.caret = s.caret;
+    now.left = window.left;
+    now.top = window.top;
+    now.linesInWindow = window.lines;
+    now.charsInWindow = window.chars;
+    now.insertMode = insertMode;
+    now.modified = modified;
+    now.selAvail = !s.empty();
+    if (now.selAvail) {
+        now.selFirst = s.first();
+        now.selLast = s.last();
+        now.mode = s.mode;
     }
-    return s;
+    return now;
 }
 
 void Editor::Impl::finishCommand()
 {
-    if (!keepHeld && heldLine >= 0 && (edited || sel.caret.line != before.caret.line)) {
-        heldLine = -1;
+    const bool edited = command.edited();
+    if (held.endCommand(edited, sel.caret().line != command.before().caret.line)) {
         // An end of the selection may stand in the empty space they held.
-        sel.anchor = corrected(sel.anchor);
-        sel.caret = corrected(sel.caret);
+        sel.set(corrected(sel.get().anchor), corrected(sel.caret()), sel.get().mode);
     }
-    keepHeld = false;
-    if (edited || sel.caret != before.caret)
+    if (edited || sel.caret() != command.before().caret)
         scrollToCaret(edited);
     else
         clampTopLine();
-    const Status now = status();
-    std::uint32_t changes = extraChanges;
-    if (now.caret.column != before.caret.column)
-        changes |= scCaretX;
-    if (now.caret.line != before.caret.line)
-        changes |= scCaretY;
-    if (now.left != before.left)
-        changes |= scLeftChar;
-    if (now.top != before.top)
-        changes |= scTopLine;
-    if (now.linesInWindow != before.linesInWindow)
-        changes |= scLinesInWindow;
-    if (now.charsInWindow != before.charsInWindow)
-        changes |= scCharsInWindow;
-    if (now.insertMode != before.insertMode)
-        changes |= scInsertMode;
-    if (now.modified != before.modified)
-        changes |= scModified;
-    if (edited)
-        changes |= scText;
-    if (now.selAvail != before.selAvail || now.selFirst != before.selFirst ||
-        now.selLast != before.selLast || now.mode != before.mode)
-        changes |= scSelection;
+    const std::uint32_t changes = command.changes(status());
     if (changes != 0 && statusCallback)
         statusCallback(changes);
+}
+
+CommandScope::CommandScope(Editor::Impl &d) : m_d(d)
+{
+    m_d.command.enter(m_d.status());
+}
+
+CommandScope::~CommandScope()
+{
+    if (m_d.command.leave())
+        m_d.finishCommand();
 }
 
 EditScope::EditScope(Editor::Impl &d) : m_d(d), m_command(d)
@@ -337,16 +362,27 @@ EditScope::~EditScope()
 {
     // Held blanks end with any edit that does not hold them anew; the caret then keeps within
     // the limit without them.
-    if (m_d.edited && !m_d.keepHeld)
-        m_d.heldLine = -1;
+    if (m_d.command.edited() && !m_d.held.renewed())
+        m_d.held.drop();
     // Also when nothing changed: a caret put on a line the edit did not touch may stand on
     // the second cell of a wide character there.
-    m_d.sel.caret = m_d.corrected(m_d.sel.caret);
-    m_d.sel.anchor = m_d.corrected(m_d.sel.anchor);
+    m_d.setSelection(m_d.sel.get().anchor, m_d.sel.caret(), m_d.sel.get().mode);
     m_d.doc.endUndoGroup(m_d.caretState());
 }
 
 // ---- public API ----
+
+namespace {
+Point zeroBased(TextPoint p)
+{
+    return {p.y - 1, p.x - 1};
+}
+
+TextPoint oneBased(Point p)
+{
+    return {p.column + 1, p.line + 1};
+}
+} // namespace
 
 Editor::Editor() : m_impl(std::make_unique<Impl>()) {}
 Editor::~Editor() = default;
@@ -371,28 +407,28 @@ void Editor::setText(std::string text, bool emptyLine)
     CommandScope scope(*m_impl);
     auto &d = *m_impl;
     d.doc.setText(std::move(text), emptyLine);
-    d.sel = {{}, {}, d.defaultMode};
-    d.top = 0;
-    d.left = 0;
+    d.sel.collapseTo({});
+    d.window.top = 0;
+    d.window.left = 0;
     d.modified = false;
-    d.edited = false;
-    d.extraChanges |= scText;
-    d.heldLine = -1;
+    d.command.forgetEdit();
+    d.command.note(scText);
+    d.held.drop();
 }
 
 std::int64_t Editor::caretX() const
 {
-    return m_impl->sel.caret.column + 1;
+    return m_impl->sel.caret().column + 1;
 }
 
 Line Editor::caretY() const
 {
-    return m_impl->sel.caret.line + 1;
+    return m_impl->sel.caret().line + 1;
 }
 
 TextPoint Editor::caretXY() const
 {
-    return {caretX(), caretY()};
+    return oneBased(m_impl->sel.caret());
 }
 
 void Editor::setCaretX(std::int64_t x)
@@ -408,46 +444,22 @@ void Editor::setCaretY(Line y)
 void Editor::setCaretXY(TextPoint p)
 {
     CommandScope scope(*m_impl);
-    m_impl->moveCaret({p.y - 1, p.x - 1}, Impl::Extend::None);
+    m_impl->moveCaret(zeroBased(p), Extend::None);
 }
 
 TextPoint Editor::blockBegin() const
 {
-    const Selection &s = m_impl->sel;
-    if (s.empty())
-        return caretXY();
-    switch (s.mode) {
-    case SelectionMode::Column:
-        return {s.leftColumn() + 1, s.firstLine() + 1};
-    case SelectionMode::Line:
-        return {1, s.firstLine() + 1};
-    case SelectionMode::Normal:
-        break;
-    }
-    return {s.first().column + 1, s.first().line + 1};
+    return oneBased(m_impl->block().begin);
 }
 
 TextPoint Editor::blockEnd() const
 {
-    const Selection &s = m_impl->sel;
-    if (s.empty())
-        return caretXY();
-    switch (s.mode) {
-    case SelectionMode::Column:
-        return {s.rightColumn() + 1, s.lastLine() + 1};
-    case SelectionMode::Line:
-        if (s.lastLine() < m_impl->lastLine())
-            return {1, s.lastLine() + 2};
-        return {m_impl->width(s.lastLine()) + 1, s.lastLine() + 1};
-    case SelectionMode::Normal:
-        break;
-    }
-    return {s.last().column + 1, s.last().line + 1};
+    return oneBased(m_impl->block().end);
 }
 
 bool Editor::selAvail() const
 {
-    return !m_impl->sel.empty();
+    return !m_impl->sel.get().empty();
 }
 
 std::string Editor::selText() const
@@ -457,37 +469,62 @@ std::string Editor::selText() const
 
 void Editor::setSelText(std::string_view text)
 {
-    auto &d = *m_impl;
-    EditScope edit(d);
-    d.doc.breakUndoCoalescing();
-    d.deleteSelection();
-    const Point after = d.insertAt(d.sel.caret, text);
-    d.sel = {after, after, d.defaultMode};
-    d.doc.breakUndoCoalescing();
+    m_impl->replaceSelection(text);
 }
 
 void Editor::setBlock(TextPoint anchor, TextPoint caret)
 {
     CommandScope scope(*m_impl);
-    m_impl->setSelection({anchor.y - 1, anchor.x - 1}, {caret.y - 1, caret.x - 1},
-                         m_impl->sel.mode);
+    m_impl->setSelection(zeroBased(anchor), zeroBased(caret), m_impl->sel.get().mode);
 }
 
 SelectionMode Editor::selectionMode() const
 {
-    return m_impl->sel.mode;
+    return m_impl->sel.get().mode;
 }
 
 void Editor::setSelectionMode(SelectionMode mode)
 {
     CommandScope scope(*m_impl);
-    m_impl->defaultMode = mode;
-    m_impl->sel.mode = mode;
+    m_impl->sel.setModes(mode);
 }
 
 void Editor::selectAll()
 {
     executeCommand(Command::ecSelectAll);
+}
+
+void Editor::selectWordAt(TextPoint p)
+{
+    EditContext c(*m_impl);
+    CommandScope scope(c);
+    syn::selectWordAt(c, zeroBased(p));
+}
+
+void Editor::selectLineAt(Line y)
+{
+    EditContext c(*m_impl);
+    CommandScope scope(c);
+    syn::selectLineAt(c, y - 1);
+}
+
+void Editor::selectParagraphAt(Line y)
+{
+    EditContext c(*m_impl);
+    CommandScope scope(c);
+    syn::selectParagraphAt(c, y - 1);
+}
+
+void Editor::dropSelection(TextPoint at, bool copy)
+{
+    EditContext c(*m_impl);
+    CommandScope scope(c);
+    syn::dropSelection(c, zeroBased(at), copy);
+}
+
+bool Editor::insideSelection(TextPoint p) const
+{
+    return syn::insideSelection(EditContext(*m_impl), zeroBased(p));
 }
 
 bool Editor::handleKey(Key key, Mods mods)
@@ -501,45 +538,52 @@ bool Editor::handleKey(Key key, Mods mods)
 
 void Editor::executeCommand(Command command)
 {
-    CommandScope scope(*m_impl);
-    if (!executeMove(*m_impl, command) && !executeEdit(*m_impl, command))
-        executeBlock(*m_impl, command);
+    EditContext c(*m_impl);
+    CommandScope scope(c);
+    if (!executeMove(c, command) && !executeEdit(c, command))
+        executeBlock(c, command);
 }
 
 void Editor::typeText(std::string_view utf8)
 {
-    typeInto(*m_impl, utf8);
+    EditContext c(*m_impl);
+    typeInto(c, utf8);
 }
 
 std::string Editor::copyText(bool *copiedAsColumn) const
 {
+    const Selection &s = m_impl->sel.get();
     if (copiedAsColumn)
-        *copiedAsColumn = !m_impl->sel.empty() && m_impl->sel.mode == SelectionMode::Column;
+        *copiedAsColumn = !s.empty() && s.mode == SelectionMode::Column;
     return m_impl->selectedText();
 }
 
 std::string Editor::cutText(bool *copiedAsColumn)
 {
     std::string text = copyText(copiedAsColumn);
-    if (!m_impl->sel.empty()) {
-        EditScope edit(*m_impl);
-        m_impl->doc.breakUndoCoalescing();
-        m_impl->deleteSelection();
-        m_impl->doc.breakUndoCoalescing();
-    }
+    m_impl->cutSelection();
     return text;
 }
 
 void Editor::paste(std::string_view text, bool asColumn)
 {
-    pasteInto(*m_impl, text, asColumn);
+    EditContext c(*m_impl);
+    pasteInto(c, text, asColumn);
 }
 
 void Editor::setClipboardHandlers(std::function<void(const std::string &, bool)> store,
                                   std::function<std::string(bool *)> load)
 {
-    m_impl->storeClipboard = std::move(store);
-    m_impl->loadClipboard = std::move(load);
+    m_impl->clipboard.store = std::move(store);
+    m_impl->clipboard.load = std::move(load);
+}
+
+std::int64_t Editor::searchReplace(std::string_view search, std::string_view replacement,
+                                   std::uint32_t options)
+{
+    EditContext c(*m_impl);
+    CommandScope scope(c);
+    return syn::searchReplace(c, search, replacement, options);
 }
 
 bool Editor::insertMode() const
@@ -557,30 +601,30 @@ void Editor::markTextAsSaved()
 void Editor::setWindowSize(std::int64_t linesInWindow, std::int64_t charsInWindow)
 {
     CommandScope scope(*m_impl);
-    m_impl->linesInWindow = std::max<std::int64_t>(linesInWindow, 0);
-    m_impl->charsInWindow = std::max<std::int64_t>(charsInWindow, 0);
+    m_impl->window.lines = std::max<std::int64_t>(linesInWindow, 0);
+    m_impl->window.chars = std::max<std::int64_t>(charsInWindow, 0);
 }
 
 Line Editor::topLine() const
 {
-    return m_impl->top + 1;
+    return m_impl->window.top + 1;
 }
 
 std::int64_t Editor::leftChar() const
 {
-    return m_impl->left + 1;
+    return m_impl->window.left + 1;
 }
 
 void Editor::setTopLine(Line line)
 {
     CommandScope scope(*m_impl);
-    m_impl->top = line - 1;
+    m_impl->window.top = line - 1;
 }
 
 void Editor::setLeftChar(std::int64_t column)
 {
     CommandScope scope(*m_impl);
-    m_impl->left = column - 1;
+    m_impl->window.left = column - 1;
 }
 
 std::int64_t Editor::maxLeftChar() const
@@ -609,7 +653,7 @@ void Editor::setFocused(bool focused)
 {
     CommandScope scope(*m_impl);
     if (focused != m_impl->focused)
-        m_impl->extraChanges |= scFocus;
+        m_impl->command.note(scFocus);
     m_impl->focused = focused;
 }
 

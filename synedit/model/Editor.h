@@ -85,6 +85,14 @@ public:
     void selectAll();
     void selectWordAt(TextPoint p); // the double-click word rule
     void selectLineAt(Line y);
+    // The lines around line y up to the blank lines (only blanks, or none) above and below.
+    void selectParagraphAt(Line y);
+    // Moves (or copies) the selected text to `at`, as one undo step; the dropped text ends up
+    // selected. A drop inside the selection, or a move onto its own edge, does nothing; a copy
+    // onto an edge doubles the text. A column block lands as a block.
+    void dropSelection(TextPoint at, bool copy);
+    // Whether the cell at `p` lies in the selected block (where a press starts a drag).
+    bool insideSelection(TextPoint p) const;
 
     // Keyboard: looks the key up in the key table; false when no row matches.
     bool handleKey(Key key, Mods mods);

@@ -1,19 +1,27 @@
-// The editor's inner state and the helpers shared by its command-family files.
+// The editor's inner state, reached by Editor.cpp and EditContext.cpp only.
 #pragma once
 
 #include "Columns.h"
+#include "CommandState.h"
+#include "EditContext.h"
 #include "Editor.h"
+#include "HeldBlanks.h"
 #include "LineColumns.h"
 #include "Selection.h"
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace syn {
 
+// The editor's state in named parts: the document, caret and selection (CaretSelection), the
+// held blanks (HeldBlanks), the command now running (CommandState), the window onto the text,
+// the clipboard link, and the column caches below. Only Editor.cpp and EditContext.cpp reach
+// in here; the command files get an EditContext.
 // Invariants: the caret and anchor stand on existing lines, at columns 0..maxColumn(), never on
 // the second cell of a wide character. Blanks the user types at the end of a line are never in
 // the Document (they exist only as held virtual space right of the line's end); every other
@@ -25,52 +33,34 @@ struct Editor::Impl
     ~Impl();
 
     Document doc;
-    Selection sel;
-    SelectionMode defaultMode = SelectionMode::Normal; // chosen by ecNormalSelect & co.
+    CaretSelection sel;
+    HeldBlanks held;
+    CommandState command;
     bool insertMode = true;
-    bool modified = false;
+    bool modified = false; // since the last setText or markTextAsSaved
     bool focused = false;
-    Line top = 0;
-    std::int64_t left = 0;
-    std::int64_t linesInWindow = 0;
-    std::int64_t charsInWindow = 0;
     std::function<void(std::uint32_t)> statusCallback;
-    std::function<void(const std::string &, bool)> storeClipboard;
-    std::function<std::string(bool *)> loadClipboard;
-    std::string clipboard; // used while no clipboard handlers are set
-    bool clipboardColumn = false;
 
-    // Blanks typed (or written by auto-indent) at the end of the caret's line are never stored;
-    // they are the empty space up to heldColumn while the caret stays on heldLine. Auto-indent
-    // reads them as that line's indentation, and they widen the caret's limit like text would.
-    Line heldLine = -1;
-    std::int64_t heldColumn = 0;
-    bool keepHeld = false; // set by the command that records them
-    void holdBlanks(Line y, std::int64_t column)
+    // The window onto the text, in 0-based lines and columns.
+    struct Window
     {
-        heldLine = y;
-        heldColumn = column;
-        keepHeld = true;
-    }
-
-    // Bookkeeping of the command that runs now.
-    struct Status
-    {
-        Point caret;
-        std::int64_t left = 0;
         Line top = 0;
-        std::int64_t linesInWindow = 0;
-        std::int64_t charsInWindow = 0;
-        bool insertMode = true;
-        bool modified = false;
-        bool selAvail = false;
-        Point selFirst, selLast;
-        SelectionMode mode = SelectionMode::Normal;
+        std::int64_t left = 0;
+        std::int64_t lines = 0;
+        std::int64_t chars = 0;
     };
-    int depth = 0;
-    Status before;
-    bool edited = false; // the text changed during this command
-    std::uint32_t extraChanges = 0;
+    Window window;
+
+    // Where ecCut and ecCopy put text and ecPaste takes it from: the handlers when set, else
+    // the store here.
+    struct Clipboard
+    {
+        std::function<void(const std::string &, bool)> store;
+        std::function<std::string(bool *)> load;
+        std::string text;
+        bool column = false;
+    };
+    Clipboard clipboard;
 
     // Every byte <-> column question about the lines, and the longest line's width.
     LineColumns columns;
@@ -86,9 +76,10 @@ struct Editor::Impl
     std::int64_t snapAt(Line y, std::int64_t column) const; // snapColumn
     std::int64_t byteAt(Line y, std::int64_t column) const; // insertByte
 
-    // Every edit of the editor goes through these two.
+    // Every edit of the editor goes through these three.
     void insert(Pos pos, std::string_view text);
     void erase(Pos from, Pos to);
+    void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes);
 
     std::int64_t maxColumn() const;     // 0-based: maxLeftChar - 1, held blanks included
     std::int64_t lineMaxColumn() const; // the same for lines other than heldLine
@@ -102,76 +93,34 @@ struct Editor::Impl
     CaretState caretState() const;
     void restoreCaretState(const CaretState &state);
 
-    // Caret and selection.
-    enum class Extend
-    {
-        None,
-        Selection,
-        Column
-    };
+    // Caret and selection, corrected.
     void moveCaret(Point target, Extend extend);
     void setSelection(Point anchor, Point caret, SelectionMode mode);
     std::string selectedText() const;
+    // The selection as a block: for columns its corners, for lines whole lines; the caret
+    // twice when nothing is selected.
+    struct Block
+    {
+        Point begin;
+        Point end;
+    };
+    Block block() const;
 
     // Edits; callers run them inside an EditScope.
     Point insertAt(Point at, std::string_view text); // fills a gap with spaces first
+    void eraseLines(Line first, Line last);          // whole lines with one line end
     void deleteSelection();                          // the caret ends where the selection began
+    void cutSelection();                             // as an undo step of its own
+    void replaceSelection(std::string_view text);    // the same, then text at the caret
 
     // Scrolling.
     void scrollToCaret(bool forEdit);
     void clampTopLine();
 
-    Status status() const;
+    EditorStatus status() const;
     void finishCommand();
 
     static void onDocumentChange(void *context, Line first, Line removed, Line inserted);
 };
-
-// Opens the outermost command: remembers the status and reports what changed at its end.
-class CommandScope
-{
-public:
-    explicit CommandScope(Editor::Impl &d) : m_d(d)
-    {
-        if (m_d.depth++ == 0) {
-            m_d.before = m_d.status();
-            m_d.edited = false;
-            m_d.extraChanges = 0;
-        }
-    }
-    ~CommandScope()
-    {
-        if (--m_d.depth == 0)
-            m_d.finishCommand();
-    }
-    CommandScope(const CommandScope &) = delete;
-    CommandScope &operator=(const CommandScope &) = delete;
-
-private:
-    Editor::Impl &m_d;
-};
-
-// One undo step around an editing command, with the caret before and after.
-class EditScope
-{
-public:
-    explicit EditScope(Editor::Impl &d);
-    ~EditScope();
-    EditScope(const EditScope &) = delete;
-    EditScope &operator=(const EditScope &) = delete;
-
-private:
-    Editor::Impl &m_d;
-    CommandScope m_command;
-};
-
-// Command families, each in its own file; false when the command is not theirs.
-bool executeMove(Editor::Impl &d, Command command);
-bool executeEdit(Editor::Impl &d, Command command);
-bool executeBlock(Editor::Impl &d, Command command);
-
-// Editing operations also used by Editor's public methods.
-void typeInto(Editor::Impl &d, std::string_view text);
-void pasteInto(Editor::Impl &d, std::string_view text, bool asColumn);
 
 } // namespace syn

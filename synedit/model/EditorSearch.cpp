@@ -1,40 +1,38 @@
-// Editor::searchReplace: find the next match from the caret, or replace all in one edit.
-#include "EditorImpl.h"
+// searchReplace: find the next match from the caret, or replace all in one edit.
+#include "EditContext.h"
 #include "Search.h"
 
 namespace syn {
 
-std::int64_t Editor::searchReplace(std::string_view search, std::string_view replacement,
-                                   std::uint32_t options)
+std::int64_t searchReplace(EditContext &d, std::string_view search, std::string_view replacement,
+                           std::uint32_t options)
 {
-    CommandScope scope(*m_impl);
-    auto &d = *m_impl;
     LineMatcher matcher(search);
     if (matcher.empty())
         return 0;
-    const Pos from = d.posOf(d.sel.caret);
+    const Pos from = d.posOf(d.sel().caret);
     if (!(options & ssoReplaceAll)) {
-        const std::optional<ByteRange> match = findNext(d.doc, from, matcher);
+        const std::optional<ByteRange> match = findNext(d.doc(), from, matcher);
         if (!match)
             return 0;
         d.setSelection(d.pointOf(match->begin), d.pointOf(match->end), SelectionMode::Normal);
         return 1;
     }
-    const ReplacePlan plan = planReplaceAll(d.doc, from, matcher);
+    const ReplacePlan plan = planReplaceAll(d.doc(), from, matcher);
     if (plan.count == 0)
         return 0;
     {
         // All matches in one pass and one undo step; lines without a match keep their marks.
         EditScope edit(d);
-        d.doc.breakUndoCoalescing();
-        d.doc.replaceRanges(plan.matches, replacement);
+        d.breakUndoCoalescing();
+        d.replaceRanges(plan.matches, replacement);
         Pos shift = 0; // how far the last match moved
         for (std::size_t i = 0; i + 1 < plan.matches.size(); ++i)
             shift += Pos(replacement.size()) - (plan.matches[i].end - plan.matches[i].begin);
         const Pos last = plan.matches.back().begin + shift;
         d.setSelection(d.pointOf(last), d.pointOf(last + Pos(replacement.size())),
                        SelectionMode::Normal);
-        d.doc.breakUndoCoalescing();
+        d.breakUndoCoalescing();
     }
     return plan.count;
 }

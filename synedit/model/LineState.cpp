@@ -5,6 +5,10 @@
 
 namespace syn {
 
+namespace {
+constexpr auto ModifiedValue = std::uint8_t(ChangeMark::Modified);
+} // namespace
+
 LineState::LineState() : m_marks(256)
 {
     reset(1);
@@ -14,14 +18,21 @@ void LineState::reset(Line lineCount)
 {
     m_marks.clear();
     m_marks.insertValue(0, lineCount, std::uint8_t(ChangeMark::None));
-    for (auto &b : m_bookmarks)
-        b = {-1, 0};
+    m_modified = 0;
+    m_bookmarks.fill(Unset);
+}
+
+void LineState::put(Line line, std::uint8_t value)
+{
+    std::uint8_t &m = m_marks.at(line);
+    m_modified += Line(value == ModifiedValue) - Line(m == ModifiedValue);
+    m = value;
 }
 
 void LineState::setMarks(Line first, Line count, ChangeMark mark)
 {
     for (Line i = first; i < first + count; ++i)
-        m_marks.at(i) = std::uint8_t(mark);
+        put(i, std::uint8_t(mark));
 }
 
 void LineState::copyMarks(std::uint8_t *out, Line first, Line count) const
@@ -32,41 +43,46 @@ void LineState::copyMarks(std::uint8_t *out, Line first, Line count) const
 void LineState::restoreMarks(const std::uint8_t *values, Line first, Line count)
 {
     for (Line i = 0; i < count; ++i)
-        m_marks.at(first + i) = values[i];
+        put(first + i, values[i]);
 }
 
 void LineState::markSaved()
 {
     for (Line i = 0; i < m_marks.size(); ++i) {
         std::uint8_t &m = m_marks.at(i);
-        if (m == std::uint8_t(ChangeMark::Modified))
+        if (m == ModifiedValue)
             m = std::uint8_t(ChangeMark::Saved);
     }
+    m_modified = 0;
 }
 
 void LineState::insertLines(Line at, Line count, ChangeMark mark, Line moveFrom)
 {
     m_marks.insertValue(at, count, std::uint8_t(mark));
+    if (mark == ChangeMark::Modified)
+        m_modified += count;
     for (auto &b : m_bookmarks)
-        if (b[0] >= moveFrom)
-            b[0] += count;
+        if (b.line >= moveFrom)
+            b.line += count;
 }
 
 void LineState::removeLines(Line at, Line count, Line gone)
 {
+    for (Line i = at; i < at + count; ++i)
+        m_modified -= Line(m_marks[i] == ModifiedValue);
     m_marks.deleteRange(at, count);
     const Line last = at + count - 1; // the line whose rest joins line at - 1
     for (auto &b : m_bookmarks) {
-        if (b[0] >= last)
-            b[0] -= count;
-        else if (b[0] >= gone)
-            b = {-1, 0};
+        if (b.line >= last)
+            b.line -= count;
+        else if (b.line >= gone)
+            b = Unset;
     }
 }
 
-std::optional<std::array<std::int64_t, 2>> LineState::bookmark(int index) const
+std::optional<Bookmark> LineState::bookmark(int index) const
 {
-    if (index < 0 || index >= Document::BookmarkCount || m_bookmarks[index][0] < 0)
+    if (index < 0 || index >= Document::BookmarkCount || m_bookmarks[index].line < 0)
         return std::nullopt;
     return m_bookmarks[index];
 }
@@ -82,7 +98,18 @@ void LineState::setBookmark(int index, Line line, std::int64_t column)
 void LineState::clearBookmark(int index)
 {
     if (index >= 0 && index < Document::BookmarkCount)
-        m_bookmarks[index] = {-1, 0};
+        m_bookmarks[index] = Unset;
+}
+
+bool LineState::check() const
+{
+    Line modified = 0;
+    for (Line i = 0; i < m_marks.size(); ++i) {
+        if (m_marks[i] > std::uint8_t(ChangeMark::Saved))
+            return false;
+        modified += Line(m_marks[i] == ModifiedValue);
+    }
+    return modified == m_modified;
 }
 
 } // namespace syn

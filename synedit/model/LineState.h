@@ -11,8 +11,9 @@
 namespace syn {
 
 // One mark per line in a gap array, so inserting or removing lines at the edit point is
-// O(lines inserted or removed). Bookmarks are {line, column}; a line of -1 means unset.
-// Invariant (kept by the owner): lines() == the text's line count.
+// O(lines inserted or removed). Bookmarks have a line of -1 while unset.
+// Invariants: lines() == the text's line count (kept by the owner); modifiedCount() is the
+// number of lines marked Modified, kept with every change of a mark so that asking costs O(1).
 class LineState
 {
 public:
@@ -22,11 +23,12 @@ public:
     Line lines() const { return m_marks.size(); }
 
     ChangeMark mark(Line line) const { return ChangeMark(m_marks[line]); }
-    void setMark(Line line, ChangeMark mark) { m_marks.at(line) = std::uint8_t(mark); }
+    void setMark(Line line, ChangeMark mark) { put(line, std::uint8_t(mark)); }
     void setMarks(Line first, Line count, ChangeMark mark);
     void copyMarks(std::uint8_t *out, Line first, Line count) const;
     void restoreMarks(const std::uint8_t *values, Line first, Line count);
     void markSaved(); // Modified -> Saved on every line, O(lines)
+    Line modifiedCount() const { return m_modified; }
 
     // New lines [at, at + count) with the given mark; bookmarks on lines >= `moveFrom` move down.
     void insertLines(Line at, Line count, ChangeMark mark, Line moveFrom);
@@ -35,13 +37,19 @@ public:
     // at - 1 when line at - 1 was erased from its start, else at); those below move up.
     void removeLines(Line at, Line count, Line gone);
 
-    std::optional<std::array<std::int64_t, 2>> bookmark(int index) const;
+    std::optional<Bookmark> bookmark(int index) const;
     void setBookmark(int index, Line line, std::int64_t column);
     void clearBookmark(int index);
 
+    bool check() const; // every mark valid and counted; O(lines), for tests
+
 private:
+    void put(Line line, std::uint8_t value);
+
+    static constexpr Bookmark Unset{-1, 0};
     SplitVector<std::uint8_t> m_marks;
-    std::array<std::array<std::int64_t, 2>, Document::BookmarkCount> m_bookmarks;
+    Line m_modified = 0;
+    std::array<Bookmark, Document::BookmarkCount> m_bookmarks;
 };
 
 } // namespace syn

@@ -1,5 +1,5 @@
 // Caret moves: the plain, ecSel and ecColSel forms of every movement command, and scrolling.
-#include "EditorImpl.h"
+#include "EditContext.h"
 #include "WordRule.h"
 
 #include <algorithm>
@@ -8,37 +8,36 @@ namespace syn {
 namespace {
 
 using enum Command;
-using Extend = Editor::Impl::Extend;
 
 CharKind kindAt(const LineBytes &s, std::int64_t byte)
 {
     return charKind(codePointAt(s, byte));
 }
 
-Point leftOf(const Editor::Impl &d, Point p, bool wrap)
+Point leftOf(const EditContext &c, Point p, bool wrap)
 {
     if (p.column == 0)
-        return wrap && p.line > 0 ? Point{p.line - 1, d.width(p.line - 1)} : p;
+        return wrap && p.line > 0 ? Point{p.line - 1, c.width(p.line - 1)} : p;
     // Past the end the column asked for comes back as it is.
-    return {p.line, d.hitAt(p.line, p.column - 1).column};
+    return {p.line, c.hitAt(p.line, p.column - 1).column};
 }
 
-Point rightOf(const Editor::Impl &d, Point p)
+Point rightOf(const EditContext &c, Point p)
 {
-    const ColumnHit hit = d.hitAt(p.line, p.column);
+    const ColumnHit hit = c.hitAt(p.line, p.column);
     if (hit.pastEnd)
-        return {p.line, std::min(p.column + 1, d.maxColumn())};
+        return {p.line, std::min(p.column + 1, c.maxColumn())};
     return {p.line, hit.column + hit.cells};
 }
 
 // Start of the next word: past the run the caret stands in, then past the blanks.
-Point wordRightOf(const Editor::Impl &d, Point p)
+Point wordRightOf(const EditContext &c, Point p)
 {
-    const ColumnHit hit = d.hitAt(p.line, p.column);
-    const LineBytes s = d.line(p.line);
+    const ColumnHit hit = c.hitAt(p.line, p.column);
+    const LineBytes s = c.line(p.line);
     const std::int64_t size = s.size();
     if (hit.pastEnd || hit.byte >= size)
-        return p.line < d.lastLine() ? Point{p.line + 1, 0} : p;
+        return p.line < c.lastLine() ? Point{p.line + 1, 0} : p;
     std::int64_t b = hit.byte;
     const CharKind kind = kindAt(s, b);
     if (kind != CharKind::Blank) {
@@ -47,16 +46,16 @@ Point wordRightOf(const Editor::Impl &d, Point p)
     }
     while (b < size && kindAt(s, b) == CharKind::Blank)
         b += charLength(s, b);
-    return {p.line, d.columnOf(p.line, b)};
+    return {p.line, c.columnOf(p.line, b)};
 }
 
 // Start of the word left of the caret: back over blanks, then over one run of a kind.
-Point wordLeftOf(const Editor::Impl &d, Point p)
+Point wordLeftOf(const EditContext &c, Point p)
 {
     if (p.column == 0)
-        return p.line > 0 ? Point{p.line - 1, d.width(p.line - 1)} : p;
-    std::int64_t b = d.byteAt(p.line, p.column);
-    const LineBytes s = d.line(p.line);
+        return p.line > 0 ? Point{p.line - 1, c.width(p.line - 1)} : p;
+    std::int64_t b = c.byteAt(p.line, p.column);
+    const LineBytes s = c.line(p.line);
     while (b > 0 && kindAt(s, previousCharStart(s, b)) == CharKind::Blank)
         b = previousCharStart(s, b);
     if (b > 0) {
@@ -64,177 +63,154 @@ Point wordLeftOf(const Editor::Impl &d, Point p)
         while (b > 0 && kindAt(s, previousCharStart(s, b)) == kind)
             b = previousCharStart(s, b);
     }
-    return {p.line, d.columnOf(p.line, b)};
+    return {p.line, c.columnOf(p.line, b)};
 }
 
-std::int64_t pageHeight(const Editor::Impl &d)
+std::int64_t pageHeight(const EditContext &c)
 {
-    return std::max<std::int64_t>(d.linesInWindow, 1);
+    return std::max<std::int64_t>(c.linesInWindow(), 1);
 }
 
-Line bottomVisibleLine(const Editor::Impl &d)
+Line bottomVisibleLine(const EditContext &c)
 {
-    return std::min<Line>(d.top + pageHeight(d) - 1, d.lastLine());
+    return std::min<Line>(c.top() + pageHeight(c) - 1, c.lastLine());
 }
 
-void scrollBy(Editor::Impl &d, Line delta)
+void scrollBy(EditContext &c, Line delta)
 {
-    d.top += delta;
-    d.clampTopLine();
+    c.setTop(c.top() + delta);
     // The caret stays in view: it moves with the edge it would leave by.
-    const Line first = d.top;
-    const Line last = bottomVisibleLine(d);
-    Point c = d.sel.caret;
-    if (c.line < first || c.line > last) {
-        const bool hadSelection = !d.sel.empty();
-        c.line = std::clamp(c.line, first, last);
-        d.sel.caret = d.corrected(c);
-        if (!hadSelection)
-            d.sel.anchor = d.sel.caret;
+    const Line first = c.top();
+    const Line last = bottomVisibleLine(c);
+    Point caret = c.sel().caret;
+    if (caret.line < first || caret.line > last) {
+        caret.line = std::clamp(caret.line, first, last);
+        const Point anchor = c.sel().empty() ? caret : c.sel().anchor;
+        c.setSelection(anchor, caret, c.sel().mode);
     }
 }
 
-void pageMove(Editor::Impl &d, Line delta, Extend extend)
+enum class Motion
 {
-    const Point c = d.sel.caret;
-    d.top += delta;
-    d.clampTopLine();
-    d.moveCaret({c.line + delta, c.column}, extend);
+    Up,
+    Down,
+    Left,
+    Right,
+    WordLeft,
+    WordRight,
+    PageUp,
+    PageDown,
+    PageTop,
+    PageBottom,
+    LineStart,
+    LineEnd,
+    EditorTop,
+    EditorBottom
+};
+
+struct MoveRow
+{
+    Command command;
+    Motion motion;
+    Extend extend;
+};
+
+// Every movement command: where it goes, and what it does to the selection.
+constexpr MoveRow MoveTable[] = {
+    {ecUp, Motion::Up, Extend::None},
+    {ecSelUp, Motion::Up, Extend::Selection},
+    {ecColSelUp, Motion::Up, Extend::Column},
+    {ecDown, Motion::Down, Extend::None},
+    {ecSelDown, Motion::Down, Extend::Selection},
+    {ecColSelDown, Motion::Down, Extend::Column},
+    {ecLeft, Motion::Left, Extend::None},
+    {ecSelLeft, Motion::Left, Extend::Selection},
+    {ecColSelLeft, Motion::Left, Extend::Column},
+    {ecRight, Motion::Right, Extend::None},
+    {ecSelRight, Motion::Right, Extend::Selection},
+    {ecColSelRight, Motion::Right, Extend::Column},
+    {ecWordLeft, Motion::WordLeft, Extend::None},
+    {ecSelWordLeft, Motion::WordLeft, Extend::Selection},
+    {ecWordRight, Motion::WordRight, Extend::None},
+    {ecSelWordRight, Motion::WordRight, Extend::Selection},
+    {ecPageUp, Motion::PageUp, Extend::None},
+    {ecSelPageUp, Motion::PageUp, Extend::Selection},
+    {ecColSelPageUp, Motion::PageUp, Extend::Column},
+    {ecPageDown, Motion::PageDown, Extend::None},
+    {ecSelPageDown, Motion::PageDown, Extend::Selection},
+    {ecColSelPageDown, Motion::PageDown, Extend::Column},
+    {ecPageTop, Motion::PageTop, Extend::None},
+    {ecSelPageTop, Motion::PageTop, Extend::Selection},
+    {ecColSelPageTop, Motion::PageTop, Extend::Column},
+    {ecPageBottom, Motion::PageBottom, Extend::None},
+    {ecSelPageBottom, Motion::PageBottom, Extend::Selection},
+    {ecColSelPageBottom, Motion::PageBottom, Extend::Column},
+    {ecLineStart, Motion::LineStart, Extend::None},
+    {ecSelLineStart, Motion::LineStart, Extend::Selection},
+    {ecColSelLineStart, Motion::LineStart, Extend::Column},
+    {ecLineEnd, Motion::LineEnd, Extend::None},
+    {ecSelLineEnd, Motion::LineEnd, Extend::Selection},
+    {ecColSelLineEnd, Motion::LineEnd, Extend::Column},
+    {ecEditorTop, Motion::EditorTop, Extend::None},
+    {ecSelEditorTop, Motion::EditorTop, Extend::Selection},
+    {ecColSelEditorTop, Motion::EditorTop, Extend::Column},
+    {ecEditorBottom, Motion::EditorBottom, Extend::None},
+    {ecSelEditorBottom, Motion::EditorBottom, Extend::Selection},
+    {ecColSelEditorBottom, Motion::EditorBottom, Extend::Column},
+};
+
+// Where `motion` takes the caret. Page moves scroll the window by a page first.
+Point targetOf(EditContext &c, Motion motion, Extend extend)
+{
+    const Point p = c.sel().caret;
+    switch (motion) {
+    case Motion::Up:
+        return {p.line - 1, p.column};
+    case Motion::Down:
+        return {p.line + 1, p.column};
+    case Motion::Left:
+        return leftOf(c, p, extend != Extend::Column); // a column block stays in its line
+    case Motion::Right:
+        return rightOf(c, p);
+    case Motion::WordLeft:
+        return wordLeftOf(c, p);
+    case Motion::WordRight:
+        return wordRightOf(c, p);
+    case Motion::PageUp:
+    case Motion::PageDown: {
+        const Line delta = motion == Motion::PageUp ? -pageHeight(c) : pageHeight(c);
+        c.setTop(c.top() + delta);
+        return {p.line + delta, p.column};
+    }
+    case Motion::PageTop:
+        return {c.top(), p.column};
+    case Motion::PageBottom:
+        return {bottomVisibleLine(c), p.column};
+    case Motion::LineStart:
+        return {p.line, 0};
+    case Motion::LineEnd:
+        return {p.line, c.width(p.line)};
+    case Motion::EditorTop:
+        return {0, 0};
+    case Motion::EditorBottom:
+        return {c.lastLine(), c.width(c.lastLine())};
+    }
+    return p;
 }
 
 } // namespace
 
-bool executeMove(Editor::Impl &d, Command command)
+bool executeMove(EditContext &c, Command command)
 {
-    const Point c = d.sel.caret;
-    const Line page = pageHeight(d);
-    auto go = [&](Point target, Extend extend) { d.moveCaret(target, extend); };
-    switch (command) {
-    case ecUp:
-    case ecSelUp:
-    case ecColSelUp:
-        go({c.line - 1, c.column}, command == ecUp      ? Extend::None
-                                   : command == ecSelUp ? Extend::Selection
-                                                        : Extend::Column);
+    if (command == ecScrollUp || command == ecScrollDown) {
+        scrollBy(c, command == ecScrollUp ? -1 : 1);
         return true;
-    case ecDown:
-    case ecSelDown:
-    case ecColSelDown:
-        go({c.line + 1, c.column}, command == ecDown      ? Extend::None
-                                   : command == ecSelDown ? Extend::Selection
-                                                          : Extend::Column);
-        return true;
-    case ecLeft:
-        go(leftOf(d, c, true), Extend::None);
-        return true;
-    case ecSelLeft:
-        go(leftOf(d, c, true), Extend::Selection);
-        return true;
-    case ecColSelLeft:
-        go(leftOf(d, c, false), Extend::Column);
-        return true;
-    case ecRight:
-        go(rightOf(d, c), Extend::None);
-        return true;
-    case ecSelRight:
-        go(rightOf(d, c), Extend::Selection);
-        return true;
-    case ecColSelRight:
-        go(rightOf(d, c), Extend::Column);
-        return true;
-    case ecWordLeft:
-        go(wordLeftOf(d, c), Extend::None);
-        return true;
-    case ecSelWordLeft:
-        go(wordLeftOf(d, c), Extend::Selection);
-        return true;
-    case ecWordRight:
-        go(wordRightOf(d, c), Extend::None);
-        return true;
-    case ecSelWordRight:
-        go(wordRightOf(d, c), Extend::Selection);
-        return true;
-    case ecPageDown:
-        pageMove(d, page, Extend::None);
-        return true;
-    case ecSelPageDown:
-        pageMove(d, page, Extend::Selection);
-        return true;
-    case ecColSelPageDown:
-        pageMove(d, page, Extend::Column);
-        return true;
-    case ecPageUp:
-        pageMove(d, -page, Extend::None);
-        return true;
-    case ecSelPageUp:
-        pageMove(d, -page, Extend::Selection);
-        return true;
-    case ecColSelPageUp:
-        pageMove(d, -page, Extend::Column);
-        return true;
-    case ecPageTop:
-        go({d.top, c.column}, Extend::None);
-        return true;
-    case ecSelPageTop:
-        go({d.top, c.column}, Extend::Selection);
-        return true;
-    case ecColSelPageTop:
-        go({d.top, c.column}, Extend::Column);
-        return true;
-    case ecPageBottom:
-        go({bottomVisibleLine(d), c.column}, Extend::None);
-        return true;
-    case ecSelPageBottom:
-        go({bottomVisibleLine(d), c.column}, Extend::Selection);
-        return true;
-    case ecColSelPageBottom:
-        go({bottomVisibleLine(d), c.column}, Extend::Column);
-        return true;
-    case ecLineStart:
-        go({c.line, 0}, Extend::None);
-        return true;
-    case ecSelLineStart:
-        go({c.line, 0}, Extend::Selection);
-        return true;
-    case ecColSelLineStart:
-        go({c.line, 0}, Extend::Column);
-        return true;
-    case ecLineEnd:
-        go({c.line, d.width(c.line)}, Extend::None);
-        return true;
-    case ecSelLineEnd:
-        go({c.line, d.width(c.line)}, Extend::Selection);
-        return true;
-    case ecColSelLineEnd:
-        go({c.line, d.width(c.line)}, Extend::Column);
-        return true;
-    case ecEditorTop:
-        go({0, 0}, Extend::None);
-        return true;
-    case ecSelEditorTop:
-        go({0, 0}, Extend::Selection);
-        return true;
-    case ecColSelEditorTop:
-        go({0, 0}, Extend::Column);
-        return true;
-    case ecEditorBottom:
-        go({d.lastLine(), d.width(d.lastLine())}, Extend::None);
-        return true;
-    case ecSelEditorBottom:
-        go({d.lastLine(), d.width(d.lastLine())}, Extend::Selection);
-        return true;
-    case ecColSelEditorBottom:
-        go({d.lastLine(), d.width(d.lastLine())}, Extend::Column);
-        return true;
-    case ecScrollUp:
-        scrollBy(d, -1);
-        return true;
-    case ecScrollDown:
-        scrollBy(d, 1);
-        return true;
-    default:
-        return false;
     }
+    const auto row = std::ranges::find(MoveTable, command, &MoveRow::command);
+    if (row == std::end(MoveTable))
+        return false;
+    c.moveCaret(targetOf(c, row->motion, row->extend), row->extend);
+    return true;
 }
 
 } // namespace syn

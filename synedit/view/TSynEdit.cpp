@@ -21,11 +21,6 @@ namespace {
 
 constexpr int TextMargin = 2; // pixels between the gutter and the first column
 
-bool before(syn::TextPoint a, syn::TextPoint b)
-{
-    return a.y < b.y || (a.y == b.y && a.x < b.x);
-}
-
 } // namespace
 
 TSynEdit::TSynEdit(QWidget *parent)
@@ -486,16 +481,6 @@ void TSynEdit::restartCaretBlink()
 
 // ---- Mouse ----
 
-bool TSynEdit::insideSelection(syn::TextPoint p) const
-{
-    if (!m_editor->selAvail())
-        return false;
-    const syn::TextPoint b = m_editor->blockBegin(), e = m_editor->blockEnd();
-    if (m_editor->selectionMode() == syn::SelectionMode::Column)
-        return p.y >= b.y && p.y <= e.y && p.x >= b.x && p.x < e.x;
-    return !before(p, b) && before(p, e);
-}
-
 void TSynEdit::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)
@@ -554,12 +539,12 @@ void TSynEdit::clickAt(QMouseEvent *event, int count)
         m_editor->selectLineAt(p.y);
         return;
     case 4:
-        selectParagraphAt(p.y);
+        m_editor->selectParagraphAt(p.y);
         return;
     default:
         break;
     }
-    if (insideSelection(cell)) { // with any modifier
+    if (m_editor->insideSelection(cell)) { // with any modifier
         m_dragPending = true;
         m_pressPos = pos;
         return;
@@ -572,24 +557,6 @@ void TSynEdit::clickAt(QMouseEvent *event, int count)
         m_editor->setCaretXY(p);
     }
     m_selecting = true;
-}
-
-void TSynEdit::selectParagraphAt(std::int64_t y)
-{
-    const syn::Document &doc = m_editor->document();
-    auto blank = [&doc](syn::Line line) {
-        const std::string text = doc.lineLength(line) <= 4096 ? doc.lineText(line) : "x";
-        return text.find_first_not_of(" \t") == std::string::npos;
-    };
-    syn::Line first = y - 1, last = y - 1;
-    while (first > 0 && !blank(first - 1))
-        --first;
-    while (last + 1 < doc.lineCount() && !blank(last + 1))
-        ++last;
-    const syn::TextPoint end = last + 1 < doc.lineCount()
-                                   ? syn::TextPoint{1, last + 2}
-                                   : syn::TextPoint{m_editor->columns().width(last) + 1, last + 1};
-    m_editor->setBlock({1, first + 1}, end);
 }
 
 void TSynEdit::mouseMoveEvent(QMouseEvent *event)
@@ -639,54 +606,12 @@ void TSynEdit::mouseReleaseEvent(QMouseEvent *event)
     if (m_dragging) {
         viewport()->setCursor(Qt::IBeamCursor);
         if (textArea().contains(event->position().toPoint())) // elsewhere the drag is cancelled
-            dropSelection(p, event->modifiers() & Qt::ControlModifier);
+            m_editor->dropSelection(p, event->modifiers() & Qt::ControlModifier);
     } else if (m_dragPending) {
         m_editor->setCaretXY(p); // a click inside the selection without dragging
     }
     m_autoScroll.stop();
     m_selecting = m_dragPending = m_dragging = false;
-}
-
-// Moves (or copies) the selected text to `at`, as one undo step; the dropped text ends up
-// selected. A drop inside the selection, or a move onto its own edge, does nothing; a copy
-// onto an edge doubles the text.
-void TSynEdit::dropSelection(syn::TextPoint at, bool copy)
-{
-    syn::Editor &ed = *m_editor;
-    const syn::TextPoint b = ed.blockBegin(), e = ed.blockEnd();
-    if (at == b || at == e ? !copy : insideSelection(at))
-        return;
-    const bool asColumn = ed.selectionMode() == syn::SelectionMode::Column;
-    const std::string text = ed.selText();
-    syn::Document &doc = ed.document();
-    const syn::TextPoint caret = ed.caretXY();
-    const syn::TextPoint anchor = caret == b ? e : b;
-    const syn::CaretState state{caret.y - 1, caret.x - 1, anchor.y - 1, anchor.x - 1,
-                                ed.selectionMode()};
-    beginUpdate();
-    doc.beginUndoGroup(state);
-    syn::TextPoint target = at;
-    if (!copy) {
-        // Work out where `at` lands once the selection is gone, by byte offsets.
-        const syn::LineColumns &columns = ed.columns();
-        const syn::Line atLine = at.y - 1;
-        const syn::Pos atPos = doc.lineStart(atLine) + columns.hit(atLine, at.x - 1).byte;
-        const syn::Pos bPos = doc.lineStart(b.y - 1) + columns.hit(b.y - 1, b.x - 1).byte;
-        const syn::Pos ePos = doc.lineStart(e.y - 1) + columns.hit(e.y - 1, e.x - 1).byte;
-        const bool after = before(e, at);
-        ed.setSelText("");
-        if (after && !asColumn) {
-            const syn::Pos moved = atPos - (ePos - bPos);
-            const syn::Line line = doc.lineOfPos(std::min(moved, doc.length()));
-            target = {columns.columnOf(line, moved - doc.lineStart(line)) + 1, line + 1};
-        }
-    }
-    ed.setCaretXY(target);
-    ed.paste(text, asColumn);
-    ed.setBlock(target, ed.caretXY());
-    const syn::TextPoint now = ed.caretXY();
-    doc.endUndoGroup({now.y - 1, now.x - 1, target.y - 1, target.x - 1, ed.selectionMode()});
-    endUpdate();
 }
 
 // Platforms that ask for the menu on the press (X11) would open it before the release; those

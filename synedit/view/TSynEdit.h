@@ -136,10 +136,7 @@ private:
     void remeasure();
     void updateScrollBars();
     void clickAt(QMouseEvent *event, int count);
-    void selectParagraphAt(std::int64_t y);
     void extendSelection();
-    void dropSelection(syn::TextPoint at, bool copy);
-    bool insideSelection(syn::TextPoint p) const;
     void offerPrimarySelection();
     void restartCaretBlink();
     void updateCaret();
@@ -174,7 +171,6 @@ private:
     QPoint m_pressPos;
     QPoint m_selectPos; // the pointer while selecting
     QTimer m_autoScroll;
-    syn::TextPoint m_dropPoint;
 
     // Wheel turns too small for a whole line or column, kept until they add up to one.
     class WheelRest

@@ -281,7 +281,8 @@ public:
             const auto b = doc.bookmark(i);
             ASSERT_EQ(b.has_value(), ref.bookmarks[i][0] >= 0) << "step " << step;
             if (b) {
-                ASSERT_EQ(*b, ref.bookmarks[i]) << "step " << step << " bookmark " << i;
+                ASSERT_EQ(*b, (Bookmark{ref.bookmarks[i][0], ref.bookmarks[i][1]}))
+                    << "step " << step << " bookmark " << i;
             }
         }
         ASSERT_EQ(doc.canUndo(), ref.current > 0) << "step " << step;
@@ -377,7 +378,7 @@ public:
                 } else {
                     const Line line = below(int(ref.marks.size()));
                     doc.setBookmark(index, line, below(5));
-                    ref.bookmarks[index] = {line, doc.bookmark(index).value()[1]};
+                    ref.bookmarks[index] = {line, doc.bookmark(index).value().column};
                 }
             } else if (op < 98) {
                 const int max = below(40);

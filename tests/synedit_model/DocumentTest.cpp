@@ -153,15 +153,15 @@ TEST(DocumentTest, BookmarksMoveWithTheirLinesAndVanishWithThem)
         const auto mark = doc.bookmark(3);
         EXPECT_EQ(mark.has_value(), c.line.has_value());
         if (mark && c.line) {
-            EXPECT_EQ((*mark)[0], *c.line);
-            EXPECT_EQ((*mark)[1], 7);
+            EXPECT_EQ(mark->line, *c.line);
+            EXPECT_EQ(mark->column, 7);
         }
         EXPECT_TRUE(doc.check());
     }
     Document doc;
     doc.setText("a\nb");
     doc.setBookmark(0, 99, -4);
-    EXPECT_EQ(doc.bookmark(0), (std::array<std::int64_t, 2>{1, 0}));
+    EXPECT_EQ(doc.bookmark(0), (Bookmark{1, 0}));
     doc.setBookmark(Document::BookmarkCount, 0, 0);
     EXPECT_FALSE(doc.bookmark(Document::BookmarkCount));
     doc.setText("x");
@@ -222,7 +222,7 @@ TEST(DocumentTest, ReplacingTheWholeTextIsOneStep)
         EXPECT_EQ(doc.lineCount(), 20001);
         EXPECT_EQ(doc.changeMark(19999), ChangeMark::Modified);
         if (whole) {
-            EXPECT_EQ(doc.bookmark(1), (std::array<std::int64_t, 2>{19999, 4}));
+            EXPECT_EQ(doc.bookmark(1), (Bookmark{19999, 4}));
         }
         EXPECT_EQ(doc.undo(), (CaretState{1, 1, 1, 1}));
         EXPECT_TRUE(doc.text() == "x" + before);
@@ -261,8 +261,8 @@ TEST(DocumentTest, ReplacingRangesKeepsTheLinesWithoutOne)
     doc.replaceRanges(ranges, "ZZ");
     EXPECT_EQ(doc.text(), "aZZ\nxxx\naZZb\nyyy\naZZ");
     EXPECT_EQ(marksOf(doc), (std::vector<ChangeMark>{M, S, M, M, M}));
-    EXPECT_EQ(doc.bookmark(0), (std::array<std::int64_t, 2>{1, 2}));
-    EXPECT_EQ(doc.bookmark(1), (std::array<std::int64_t, 2>{4, 1}));
+    EXPECT_EQ(doc.bookmark(0), (Bookmark{1, 2}));
+    EXPECT_EQ(doc.bookmark(1), (Bookmark{4, 1}));
     doc.undo();
     EXPECT_EQ(doc.text(), "ab\nxxx\nab\nyyy\nab");
     EXPECT_EQ(marksOf(doc), before);
