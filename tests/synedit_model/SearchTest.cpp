@@ -151,8 +151,8 @@ TEST(Search, LineMatcherMapsFoldedMatchesBackToBytes)
     const std::string line = "\xE1\xBA\x9E"
                              "a\xC3\x9F";
     matcher.setLine(line);
-    EXPECT_EQ(matcher.find(0), (syn::ByteRange{0, 3}));
-    EXPECT_EQ(matcher.find(1), (syn::ByteRange{4, 6}));
+    EXPECT_EQ(matcher.find(0), (syn::TextRange{0, 3}));
+    EXPECT_EQ(matcher.find(1), (syn::TextRange{4, 6}));
     EXPECT_EQ(matcher.find(5), std::nullopt);
     EXPECT_EQ(syn::foldCase("\xC4\xB0"
                             "A\xC3\x84"),
