@@ -5,6 +5,7 @@
 #include "Document.h"
 #include "Editor.h"
 #include "MatchCount.h"
+#include "Search.h"
 #include "SynEditMarkup.h"
 
 #include <benchmark/benchmark.h>
@@ -129,9 +130,17 @@ std::string replaceWord(std::string_view text)
     return out;
 }
 
+// The input of the replace-all rows: range(0) MB of web source, or with range(1) set that many
+// MiB in one single line.
+std::string replaceInput(const benchmark::State &state)
+{
+    return readWithRoom(state.range(1) ? bench::singleLineFile(state.range(0) << 20)
+                                       : bench::webSourceFile(state.range(0) * Mb));
+}
+
 void BM_ReplaceAllCopy(benchmark::State &state)
 {
-    const std::string text = readWithRoom(bench::webSourceFile(state.range(0) * Mb));
+    const std::string text = replaceInput(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(replaceWord(text).size());
 }
@@ -140,7 +149,7 @@ void BM_ReplaceAllCopy(benchmark::State &state)
 // step), and its undo; timed separately.
 void BM_ReplaceAllInEditor(benchmark::State &state)
 {
-    const std::string text = readWithRoom(bench::webSourceFile(state.range(0) * Mb));
+    const std::string text = replaceInput(state);
     syn::Editor editor;
     editor.setText(text);
     for (auto _ : state) {
@@ -152,9 +161,25 @@ void BM_ReplaceAllInEditor(benchmark::State &state)
     }
 }
 
+// The document's share of the editor's replace-all: the plan and the one replaceRanges step,
+// without the editor's caret and column work.
+void BM_ReplaceAllInDocument(benchmark::State &state)
+{
+    syn::Document doc;
+    doc.setText(replaceInput(state));
+    for (auto _ : state) {
+        syn::LineMatcher matcher("div");
+        const std::vector<syn::TextRange> matches = syn::planReplaceAll(doc, 0, matcher);
+        doc.replaceRanges(matches, "span");
+        state.PauseTiming();
+        doc.undo();
+        state.ResumeTiming();
+    }
+}
+
 void BM_UndoReplaceAll(benchmark::State &state)
 {
-    const std::string text = readWithRoom(bench::webSourceFile(state.range(0) * Mb));
+    const std::string text = replaceInput(state);
     syn::Editor editor;
     editor.setText(text);
     for (auto _ : state) {
@@ -214,9 +239,22 @@ BENCHMARK(BM_ReadAndCountLines)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndSetText)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeInMiddleAndUndo)->Args({100, 0})->Args({100, 1});
 BENCHMARK(BM_FirstKeystrokeInMiddle)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReplaceAllCopy)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReplaceAllInEditor)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UndoReplaceAll)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllCopy)->Args({100, 0})->Args({50, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllInEditor)
+    ->Args({100, 0})
+    ->Args({50, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllInDocument)
+    ->Args({100, 0})
+    ->Args({50, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoReplaceAll)
+    ->Args({100, 0})
+    ->Args({50, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountNearMatch)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNearMatch)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightNearMatch)->Iterations(1)->Unit(benchmark::kMillisecond);
