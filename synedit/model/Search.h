@@ -24,9 +24,9 @@ public:
 
     bool empty() const { return m_pattern.empty(); }
     const std::string &pattern() const { return m_pattern; } // lower-cased
-    // Whether the whole text may be searched at once, without a line walk: for a pattern that
-    // lower-cases to ASCII without a line end, matching is ASCII case folding, except in text
-    // holding the Kelvin sign (which lower-cases to "k").
+    // Whether the pattern lower-cases to ASCII. Then matching is ASCII case folding, and the
+    // whole text may be searched at once, without a line walk, unless it holds the Kelvin sign
+    // (which lower-cases to "k").
     bool foldsAsAscii() const { return m_asciiPattern; }
     const AsciiMatcher &asciiMatcher() const { return m_matcher; }
 

@@ -22,6 +22,7 @@ void TSynEditMarkupHighlightAll::setSearchString(const std::string &utf8)
     if (utf8 == m_searchString)
         return;
     m_searchString = utf8;
+    m_matcher = syn::AsciiMatcher(utf8);
     invalidate();
 }
 
@@ -36,7 +37,12 @@ void TSynEditMarkupHighlightAll::setSearchOptions(std::uint32_t options)
 void TSynEditMarkupHighlightAll::findAll(std::string_view haystack, std::string_view needle,
                                          SynByteRanges &out)
 {
-    const syn::AsciiMatcher matcher(needle);
+    findAll(haystack, syn::AsciiMatcher(needle), out);
+}
+
+void TSynEditMarkupHighlightAll::findAll(std::string_view haystack,
+                                         const syn::AsciiMatcher &matcher, SynByteRanges &out)
+{
     const auto m = std::int64_t(matcher.size());
     matcher.forEach(haystack, 0, [&out, m](std::size_t at) {
         out.emplace_back(std::int64_t(at), std::int64_t(at) + m);
@@ -64,7 +70,7 @@ void TSynEditMarkupHighlightAll::rangesInLine(const syn::Document &document, syn
     for (syn::Pos p = start + scanFrom; p < start + scanTo; ++p)
         bytes.push_back(view[p]);
     const std::size_t before = out.size();
-    findAll(bytes, m_searchString, out);
+    findAll(bytes, m_matcher, out);
     for (std::size_t i = before; i < out.size(); ++i) {
         out[i].first += scanFrom;
         out[i].second += scanFrom;
