@@ -110,7 +110,7 @@ std::size_t AsciiMatcher::next(std::string_view text, std::size_t from, Scan &sc
             return at;
         from = at;
     }
-    return findKmp(bytesOf(text), text.size(), from);
+    return findKmp(bytesOf(text), text.size(), from, scan);
 }
 
 bool AsciiMatcher::verify(const unsigned char *at, Scan &scan) const
@@ -192,18 +192,28 @@ std::size_t AsciiMatcher::filter(const unsigned char *data, std::size_t size, st
     return std::string_view::npos;
 }
 
-std::size_t AsciiMatcher::findKmp(const unsigned char *data, std::size_t size,
-                                  std::size_t from) const
+std::size_t AsciiMatcher::findKmp(const unsigned char *data, std::size_t size, std::size_t from,
+                                  Scan &scan) const
 {
     const auto *pattern = bytesOf(m_folded);
     const std::size_t m = m_folded.size();
-    std::size_t q = 0;
-    for (std::size_t i = from; i < size; ++i) {
+    std::size_t i = from;
+    std::uint32_t q = 0;
+    if (from == scan.resumeFrom) {
+        i = scan.resumeAt;
+        q = scan.resumeState;
+    }
+    for (; i < size; ++i) {
         const unsigned char c = foldTable[data[i]];
         while (q > 0 && pattern[q] != c)
             q = m_border[q - 1];
-        if (pattern[q] == c && ++q == m)
-            return i + 1 - m;
+        if (pattern[q] == c && ++q == m) {
+            const std::size_t at = i + 1 - m;
+            scan.resumeFrom = at + 1;
+            scan.resumeAt = i + 1;
+            scan.resumeState = m_border[m - 1];
+            return at;
+        }
     }
     return std::string_view::npos;
 }

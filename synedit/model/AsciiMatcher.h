@@ -51,6 +51,19 @@ public:
         return end;
     }
 
+    // Calls onMatch(start) for every match at or after `from`, overlapping ones too, left to
+    // right, until onMatch returns false. Still linear: the KMP scan goes on from its state.
+    template <typename OnMatch>
+    void forEachOverlapping(std::string_view text, std::size_t from, OnMatch &&onMatch) const
+    {
+        Scan scan;
+        for (std::size_t at = next(text, from, scan); at != std::string_view::npos;
+             at = next(text, at + 1, scan)) {
+            if (!onMatch(at))
+                break;
+        }
+    }
+
     // The same over a text kept in two pieces, with positions in the whole text; a match may
     // span the seam between the pieces.
     template <typename OnMatch>
@@ -82,10 +95,14 @@ public:
 private:
     // One left-to-right scan: the compare steps the filter may still spend, and whether it has
     // handed the rest of the text over to KMP.
+    // After a KMP match at m, a scan from m + 1 goes on at `resumeAt` in state `resumeState`.
     struct Scan
     {
         std::int64_t credit;
         bool kmp = false;
+        std::size_t resumeFrom = std::string_view::npos;
+        std::size_t resumeAt = 0;
+        std::uint32_t resumeState = 0;
         Scan();
     };
     std::size_t next(std::string_view text, std::size_t from, Scan &scan) const;
@@ -94,7 +111,8 @@ private:
     std::size_t seamMatch(const SplitView &text, std::size_t from) const;
     std::size_t filter(const unsigned char *data, std::size_t size, std::size_t from,
                        Scan &scan) const;
-    std::size_t findKmp(const unsigned char *data, std::size_t size, std::size_t from) const;
+    std::size_t findKmp(const unsigned char *data, std::size_t size, std::size_t from,
+                        Scan &scan) const;
     // Compares the pattern at `at` in full; charges the bytes compared to the scan.
     bool verify(const unsigned char *at, Scan &scan) const;
 

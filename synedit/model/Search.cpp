@@ -244,21 +244,22 @@ std::optional<TextRange> LineMatcher::find(std::int64_t from)
     }
     if (m_cursor.source < from)
         return std::nullopt;
+    // Occurrences that begin or end inside the mapping of one character are passed over; both
+    // cursors only move forward, so the walk stays linear in the line. The folded texts hold no
+    // upper-case ASCII letter, so the ASCII matcher matches exactly.
     Cursor begin = m_cursor;
-    // The folded texts hold no upper-case ASCII letter, so the ASCII matcher matches exactly.
-    for (std::size_t at = m_matcher.find(m_folded, static_cast<std::size_t>(m_cursor.folded));
-         at != std::string::npos; at = m_matcher.find(m_folded, at + 1)) {
-        const auto a = static_cast<std::int64_t>(at);
-        advance(begin, a);
-        if (begin.folded != a)
-            continue; // starts inside the mapping of one character
-        Cursor end = begin;
-        advance(end, a + n);
-        if (end.folded != a + n)
-            continue;
-        return TextRange{begin.source, end.source};
-    }
-    return std::nullopt;
+    Cursor end = m_cursor;
+    std::optional<TextRange> found;
+    m_matcher.forEachOverlapping(m_folded, static_cast<std::size_t>(m_cursor.folded),
+                                 [&](std::size_t at) {
+                                     const auto a = static_cast<std::int64_t>(at);
+                                     advance(begin, a);
+                                     advance(end, a + n);
+                                     if (begin.folded == a && end.folded == a + n)
+                                         found = TextRange{begin.source, end.source};
+                                     return !found;
+                                 });
+    return found;
 }
 
 std::optional<TextRange> findNext(const Document &document, Pos from, LineMatcher &matcher)

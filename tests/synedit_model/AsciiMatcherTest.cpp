@@ -1,5 +1,5 @@
-// The ASCII case-folding matcher against a naive scan: random texts, split texts, and the
-// self-similar patterns that make it leave its filter for the linear fallback.
+// The ASCII case-folding matcher against a naive scan: random texts, split texts, overlapping
+// matches, and the self-similar patterns that make it leave its filter for the linear fallback.
 #include "AsciiMatcher.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,21 @@ std::vector<std::size_t> naiveMatches(std::string_view text, std::string_view pa
         } else {
             ++i;
         }
+    }
+    return starts;
+}
+
+// Every start of a match from `from` on, overlapping ones too.
+std::vector<std::size_t> naiveOccurrences(std::string_view text, std::string_view pattern,
+                                          std::size_t from)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = from; !pattern.empty() && i + pattern.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < pattern.size() && syn::foldAscii(text[i + k]) == syn::foldAscii(pattern[k]))
+            ++k;
+        if (k == pattern.size())
+            starts.push_back(i);
     }
     return starts;
 }
@@ -96,6 +111,12 @@ TEST(AsciiMatcher, AgreesWithNaiveScan)
         const std::vector<std::size_t> expected = naiveMatches(text, pattern, from);
         ASSERT_EQ(matchesOf(matcher, text, from), expected);
         ASSERT_EQ(matcher.find(text, from), expected.empty() ? std::string::npos : expected[0]);
+        std::vector<std::size_t> overlapping;
+        matcher.forEachOverlapping(text, from, [&overlapping](std::size_t at) {
+            overlapping.push_back(at);
+            return true;
+        });
+        ASSERT_EQ(overlapping, naiveOccurrences(text, pattern, from));
 
         // The same text in two pieces: the same matches, wherever the seam lies.
         const std::vector<std::size_t> all = naiveMatches(text, pattern);

@@ -35,6 +35,8 @@ TEST(Search, ReplaceAllCases)
         {"\xC4\xB0x", "i\xCC\x87", "y", "yx", 1},
         {"i\xCC\x87x", "\xC4\xB0", "y", "yx", 1},
         {"\xC4\xB0i", "i", "y", "\xC4\xB0y", 1},
+        {"\xC4\xB0\xC4\xB0\xC4\xB0i", "i", "y", "\xC4\xB0\xC4\xB0\xC4\xB0y", 1},
+        {"\xC4\xB0\xC4\xB0", "i\xCC\x87i", "y", "\xC4\xB0\xC4\xB0", 0}, // ends inside İ
         // U+1E9E lower-cases to U+00DF (3 bytes to 2); the rest of the line maps back exactly.
         {"Stra\xE1\xBA\x9E"
          "e STRASSE stra\xC3\x9F"
