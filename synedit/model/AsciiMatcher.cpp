@@ -192,6 +192,58 @@ std::size_t AsciiMatcher::filter(const unsigned char *data, std::size_t size, st
     return std::string_view::npos;
 }
 
+std::size_t AsciiMatcher::scanAll(std::string_view text, std::size_t from, void *context,
+                                  Sink sink) const
+{
+    const std::size_t m = m_folded.size();
+    if (m == 0 || from > text.size() || text.size() - from < m)
+        return from;
+    const unsigned char *data = bytesOf(text);
+    const std::size_t size = text.size();
+    const std::size_t last = m - 1;
+    Scan scan;
+    std::size_t end = from; // behind the last match; no further match starts before it
+    std::size_t kmpFrom = 0;
+    bool stopped = false;
+    // Returns true when the filter has to stop: the sink said so, or the credit ran out.
+    auto check = [&](std::size_t candidate) {
+        if (candidate < end)
+            return false;
+        if (scan.credit < 0) {
+            scan.kmp = true;
+            kmpFrom = candidate;
+            return true;
+        }
+        if (!verify(data + candidate, scan))
+            return false;
+        end = candidate + m;
+        stopped = !sink(context, candidate);
+        return stopped;
+    };
+    std::size_t i = from;
+#ifdef LUMEVARA_X86
+    if (haveAvx2 && filterAvx2(data, size, i, last, m_first, m_last, scan.credit, check) !=
+                        std::string_view::npos)
+        i = size; // stopped
+#endif
+    for (; !stopped && !scan.kmp && i + last < size; ++i) {
+        scan.credit += CreditPerByte;
+        const unsigned char head = data[i];
+        const unsigned char tail = data[i + last];
+        if ((head == m_first[0] || head == m_first[1]) && (tail == m_last[0] || tail == m_last[1]))
+            check(i);
+    }
+    if (scan.kmp && !stopped) {
+        for (std::size_t at = findKmp(data, size, std::max(kmpFrom, end), scan);
+             at != std::string_view::npos; at = findKmp(data, size, end, scan)) {
+            end = at + m;
+            if (!sink(context, at))
+                break;
+        }
+    }
+    return end;
+}
+
 std::size_t AsciiMatcher::findKmp(const unsigned char *data, std::size_t size, std::size_t from,
                                   Scan &scan) const
 {

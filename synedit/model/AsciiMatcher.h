@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace syn {
@@ -40,15 +41,11 @@ public:
     template <typename OnMatch>
     std::size_t forEach(std::string_view text, std::size_t from, OnMatch &&onMatch) const
     {
-        Scan scan;
-        std::size_t end = from;
-        for (std::size_t at = next(text, from, scan); at != std::string_view::npos;
-             at = next(text, end, scan)) {
-            end = at + size();
-            if (!onMatch(at))
-                break;
-        }
-        return end;
+        using Callable = std::remove_reference_t<OnMatch>;
+        return scanAll(text, from, const_cast<void *>(static_cast<const void *>(&onMatch)),
+                       [](void *context, std::size_t at) {
+                           return bool((*static_cast<Callable *>(context))(at));
+                       });
     }
 
     // Calls onMatch(start) for every match at or after `from`, overlapping ones too, left to
@@ -106,6 +103,9 @@ private:
         Scan();
     };
     std::size_t next(std::string_view text, std::size_t from, Scan &scan) const;
+    // forEach without a return to the caller per match: the filter goes on behind each one.
+    using Sink = bool (*)(void *context, std::size_t at);
+    std::size_t scanAll(std::string_view text, std::size_t from, void *context, Sink sink) const;
     // The leftmost match that starts in the first piece at or after `from` and ends in the
     // second one, as a position in the whole text, or npos.
     std::size_t seamMatch(const SplitView &text, std::size_t from) const;
