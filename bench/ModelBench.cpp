@@ -1,7 +1,12 @@
-// Text model benchmarks: opening a large text, a keystroke in its middle and its undo, and the
-// undo of a replace-all, each beside a flat baseline on the same bytes.
+// Text model benchmarks: opening a large text, a keystroke in its middle and its undo, a
+// replace-all and its undo, each beside a flat baseline on the same bytes; and the searches on
+// a crafted near-match, which a naive matcher takes quadratic time for.
 #include "BenchFiles.h"
 #include "Document.h"
+#include "Editor.h"
+#include "MatchCount.h"
+#include "Search.h"
+#include "SynEditMarkup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -125,21 +130,47 @@ std::string replaceWord(std::string_view text)
     return out;
 }
 
+// The input of the replace-all rows: range(0) MB of web source, or with range(1) set that many
+// MiB in one single line.
+std::string replaceInput(const benchmark::State &state)
+{
+    return readWithRoom(state.range(1) ? bench::singleLineFile(state.range(0) << 20)
+                                       : bench::webSourceFile(state.range(0) * Mb));
+}
+
 void BM_ReplaceAllCopy(benchmark::State &state)
 {
-    const std::string text = readWithRoom(bench::webSourceFile(state.range(0) * Mb));
+    const std::string text = replaceInput(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(replaceWord(text).size());
 }
 
-// Replace-all handed to the document as one step, and its undo; timed separately.
+// Replace-all as the editor does it (every match planned in one pass, then one replaceRanges
+// step), and its undo; timed separately.
+void BM_ReplaceAllInEditor(benchmark::State &state)
+{
+    const std::string text = replaceInput(state);
+    syn::Editor editor;
+    editor.setText(text);
+    for (auto _ : state) {
+        editor.setCaretXY({1, 1});
+        benchmark::DoNotOptimize(editor.searchReplace("div", "span", syn::ssoReplaceAll));
+        state.PauseTiming();
+        editor.executeCommand(syn::Command::ecUndo);
+        state.ResumeTiming();
+    }
+}
+
+// The document's share of the editor's replace-all: the plan and the one replaceRanges step,
+// without the editor's caret and column work.
 void BM_ReplaceAllInDocument(benchmark::State &state)
 {
-    const std::string text = readWithRoom(bench::webSourceFile(state.range(0) * Mb));
     syn::Document doc;
-    doc.setText(text);
+    doc.setText(replaceInput(state));
     for (auto _ : state) {
-        doc.replaceAll(replaceWord(text));
+        syn::LineMatcher matcher("div");
+        const std::vector<syn::TextRange> matches = syn::planReplaceAll(doc, 0, matcher);
+        doc.replaceRanges(matches, "span");
         state.PauseTiming();
         doc.undo();
         state.ResumeTiming();
@@ -148,15 +179,57 @@ void BM_ReplaceAllInDocument(benchmark::State &state)
 
 void BM_UndoReplaceAll(benchmark::State &state)
 {
-    const std::string text = readWithRoom(bench::webSourceFile(state.range(0) * Mb));
-    const std::string replaced = replaceWord(text);
-    syn::Document doc;
-    doc.setText(text);
+    const std::string text = replaceInput(state);
+    syn::Editor editor;
+    editor.setText(text);
     for (auto _ : state) {
         state.PauseTiming();
-        doc.replaceAll(replaced);
+        editor.setCaretXY({1, 1});
+        editor.searchReplace("div", "span", syn::ssoReplaceAll);
         state.ResumeTiming();
-        doc.undo();
+        editor.executeCommand(syn::Command::ecUndo);
+    }
+}
+
+// The crafted near-match: 4,001 bytes that differ from a run of 'a' in their middle byte only,
+// so that every position of the text begins a candidate.
+const std::string &nearMatch()
+{
+    static const std::string pattern = std::string(2000, 'a') + "b" + std::string(2000, 'a');
+    return pattern;
+}
+
+// The quick search's count of the near-match over 20 MB of 'a'.
+void BM_CountNearMatch(benchmark::State &state)
+{
+    const std::string text(std::size_t(state.range(0) * Mb), 'a');
+    const syn::SplitView view{text, {}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(search::countMatches(view, nearMatch()));
+    state.SetBytesProcessed(state.iterations() * state.range(0) * Mb);
+}
+
+// The editor's search (a jump with Enter) for the near-match through one line of 20 MB of 'a'.
+void BM_FindNearMatch(benchmark::State &state)
+{
+    syn::Editor editor;
+    editor.setText(std::string(std::size_t(state.range(0) * Mb), 'a'));
+    for (auto _ : state) {
+        editor.setCaretXY({1, 1});
+        benchmark::DoNotOptimize(editor.searchReplace(nearMatch(), "", 0));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * Mb);
+}
+
+// The highlight of the near-match on one screen: 40 lines of 64 KiB of 'a', each scanned whole.
+void BM_HighlightNearMatch(benchmark::State &state)
+{
+    const std::string line(64 * 1024, 'a');
+    SynByteRanges ranges;
+    for (auto _ : state) {
+        for (int y = 0; y < 40; ++y)
+            TSynEditMarkupHighlightAll::findAll(line, nearMatch(), ranges);
+        benchmark::DoNotOptimize(ranges.size());
     }
 }
 
@@ -166,8 +239,24 @@ BENCHMARK(BM_ReadAndCountLines)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndSetText)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeInMiddleAndUndo)->Args({100, 0})->Args({100, 1});
 BENCHMARK(BM_FirstKeystrokeInMiddle)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReplaceAllCopy)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReplaceAllInDocument)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UndoReplaceAll)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllCopy)->Args({100, 0})->Args({50, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllInEditor)
+    ->Args({100, 0})
+    ->Args({50, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllInDocument)
+    ->Args({100, 0})
+    ->Args({50, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoReplaceAll)
+    ->Args({100, 0})
+    ->Args({50, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountNearMatch)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNearMatch)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HighlightNearMatch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -52,9 +52,4 @@ std::string CheckFileNameXX(std::string_view fileNameX, std::string_view fileNam
     return target;
 }
 
-std::string saveTargetFor(std::string_view openedPath)
-{
-    return CheckFileNameXX(openedPath, openedPath);
-}
-
 } // namespace document

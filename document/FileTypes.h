@@ -26,7 +26,4 @@ bool isKnownTextExtension(std::string_view extension);
 // extension, otherwise `fileNameX` followed by the redirect suffix.
 std::string CheckFileNameXX(std::string_view fileNameX, std::string_view fileNameXX);
 
-// CheckFileNameXX for a freshly opened path: the path itself or the path plus the suffix.
-std::string saveTargetFor(std::string_view openedPath);
-
 } // namespace document

@@ -7,7 +7,9 @@
 #include "KeyTable.h"
 #include "Search.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -18,7 +20,7 @@ using syn::TextPoint;
 constexpr std::string_view typed = "a|b|Z|0|7| |  |\t|(|)|[|]|{|}|'|\"|ä|漢|😀|é|_|.|#|$|x|ß|İ";
 constexpr std::string_view pasted =
     "a|b|c| |\t|\n|\n|\r\n|(|)|'|\"|ä|漢|\xFF|\xC3|\xE2\x82|word|  x  |\n\n";
-constexpr std::string_view searched = "a|b|ab|A|ä|Ä|ß|ẞ|İ|i|'|(| |x";
+constexpr std::string_view searched = "a|b|ab|A|ä|Ä|ß|ẞ|İ|i|'|(| |x|k|K";
 
 constexpr syn::Key keys[] = {
     syn::Key::Backspace, syn::Key::Tab,     syn::Key::Enter,  syn::Key::PageUp, syn::Key::PageDown,
@@ -75,6 +77,39 @@ void checkEditor(const Editor &editor, const std::string &step)
                step + ": top line " + std::to_string(editor.topLine()));
     FUZZ_CHECK(editor.leftChar() >= 1 && editor.leftChar() <= editor.maxLeftChar(),
                step + ": left char " + std::to_string(editor.leftChar()));
+}
+
+// Replace-all of a pattern of ASCII bytes the slow way: ASCII case folding, from byte `from` on,
+// going on behind each match; a pattern without line end matches within lines by itself.
+// Returns the number of matches and the new text.
+std::pair<std::int64_t, std::string> naiveReplaceAll(const std::string &text, syn::Pos from,
+                                                     const std::string &pattern,
+                                                     const std::string &replacement)
+{
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
+    auto matchesAt = [&](std::size_t i) {
+        for (std::size_t k = 0; k < pattern.size(); ++k)
+            if (fold(text[i + k]) != fold(pattern[k]))
+                return false;
+        return true;
+    };
+    std::int64_t count = 0;
+    std::string out = text.substr(0, std::size_t(from));
+    for (std::size_t i = std::size_t(from); i < text.size();) {
+        if (i + pattern.size() <= text.size() && matchesAt(i)) {
+            out += replacement;
+            i += pattern.size();
+            ++count;
+        } else {
+            out += text[i++];
+        }
+    }
+    return {count, out};
+}
+
+bool isAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80; });
 }
 
 TextPoint randomPoint(fuzz::Input &in, const Editor &editor)
@@ -165,9 +200,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 16: {
             const std::string pattern = in.text(searched, 3);
             const std::string replacement = in.text(searched, 3);
+            const std::string text = editor.document().text();
+            const syn::Pos from = offsetOf(editor, editor.caretXY());
             const std::int64_t replaced =
                 editor.searchReplace(pattern, replacement, syn::ssoReplaceAll);
             FUZZ_CHECK(replaced >= 0, step);
+            // ASCII patterns take the one-pass scan; only the Kelvin sign folds onto one of them.
+            const bool kelvin = text.find("\xE2\x84\xAA") != std::string::npos &&
+                                pattern.find_first_of("kK") != std::string::npos;
+            if (!pattern.empty() && isAscii(pattern) && !kelvin) {
+                const auto [count, expected] = naiveReplaceAll(text, from, pattern, replacement);
+                FUZZ_CHECK(replaced == count && editor.document().text() == expected,
+                           step + ": replaced " + std::to_string(replaced) + " of \"" + pattern +
+                               "\", expected " + std::to_string(count));
+            }
             break;
         }
         case 17:

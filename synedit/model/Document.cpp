@@ -143,18 +143,6 @@ public:
         notify(line, removed + 1, added + 1, {pos, length, newLength});
     }
 
-    void replaceAll(std::string text)
-    {
-        if (buffer.length() == 0 && text.empty())
-            return;
-        const Pos oldLength = buffer.length();
-        const Pos newLength = Pos(text.size());
-        TextBuffer next;
-        next.setText(std::move(text));
-        recordSwap(0, oldLength, newLength, std::move(next));
-        observeSwap(0, oldLength, newLength);
-    }
-
     // The action of addCaretStep: an insert of nothing.
     static bool isCaretStep(const UndoAction &action)
     {
@@ -422,17 +410,6 @@ void Document::replaceRanges(std::span<const TextRange> ranges, std::string_view
     m_impl->history.endGroup(nullptr);
     if (m_impl->observer != nullptr)
         m_impl->observer->replacedEach(ranges, bytes);
-}
-
-void Document::replaceAll(std::string text)
-{
-    std::array<std::optional<Bookmark>, BookmarkCount> marks;
-    for (int i = 0; i < BookmarkCount; ++i)
-        marks[i] = bookmark(i);
-    m_impl->replaceAll(std::move(text));
-    for (int i = 0; i < BookmarkCount; ++i)
-        if (marks[i])
-            setBookmark(i, marks[i]->line, marks[i]->column);
 }
 
 void Document::beginUndoGroup(const CaretState &before)

@@ -125,11 +125,6 @@ public:
     // bookmarks stay put. Otherwise it acts as replaceRange from the first range's start to the
     // last one's end.
     void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes);
-    // Replaces the whole text by `text` as one undo step, taking over the string's storage: the
-    // old text moves into the undo history and back, so neither this nor its undo or redo
-    // copies the text (they rebuild the line index, one memchr pass). Marks every line Modified;
-    // bookmarks keep their line numbers, clamped to the new last line. Never joins a typing run.
-    void replaceAll(std::string text);
 
     // Undo steps. Edits between beginUndoGroup and endUndoGroup (nesting allowed) form one step.
     // Outside a group, consecutive single inserts that continue each other and single-character

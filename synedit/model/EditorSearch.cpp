@@ -12,29 +12,29 @@ std::int64_t searchReplace(EditContext &d, std::string_view search, std::string_
         return 0;
     const Pos from = d.posOf(d.sel().caret);
     if (!(options & ssoReplaceAll)) {
-        const std::optional<ByteRange> match = findNext(d.doc(), from, matcher);
+        const std::optional<TextRange> match = findNext(d.doc(), from, matcher);
         if (!match)
             return 0;
         d.setSelection(d.pointOf(match->begin), d.pointOf(match->end), SelectionMode::Normal);
         return 1;
     }
-    const ReplacePlan plan = planReplaceAll(d.doc(), from, matcher);
-    if (plan.count == 0)
+    const std::vector<TextRange> matches = planReplaceAll(d.doc(), from, matcher);
+    if (matches.empty())
         return 0;
     {
         // All matches in one pass and one undo step; lines without a match keep their marks.
         EditScope edit(d);
         d.breakUndoCoalescing();
-        d.replaceRanges(plan.matches, replacement);
+        d.replaceRanges(matches, replacement);
         Pos shift = 0; // how far the last match moved
-        for (std::size_t i = 0; i + 1 < plan.matches.size(); ++i)
-            shift += Pos(replacement.size()) - (plan.matches[i].end - plan.matches[i].begin);
-        const Pos last = plan.matches.back().begin + shift;
+        for (std::size_t i = 0; i + 1 < matches.size(); ++i)
+            shift += Pos(replacement.size()) - (matches[i].end - matches[i].begin);
+        const Pos last = matches.back().begin + shift;
         d.setSelection(d.pointOf(last), d.pointOf(last + Pos(replacement.size())),
                        SelectionMode::Normal);
         d.breakUndoCoalescing();
     }
-    return plan.count;
+    return std::int64_t(matches.size());
 }
 
 } // namespace syn

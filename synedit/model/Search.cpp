@@ -100,6 +100,9 @@ std::string_view slice(const SplitView &view, Pos from, Pos to, std::string &buf
     return buffer;
 }
 
+// The Kelvin sign, U+212A, which lower-cases to the ASCII letter k.
+constexpr std::string_view KelvinSign = "\xE2\x84\xAA";
+
 // Calls `onLine(lineStart, lineText)` for each line from the one holding `from` until it
 // returns false.
 template <typename OnLine> void forEachLine(const Document &document, Pos from, OnLine onLine)
@@ -113,6 +116,51 @@ template <typename OnLine> void forEachLine(const Document &document, Pos from, 
             return;
         start = end + 1;
     }
+}
+
+// Whether the text from `from` on may hold a match that ASCII case folding misses.
+bool needsFullFolding(const SplitView &view, Pos from, const LineMatcher &matcher)
+{
+    if (!matcher.foldsAsAscii())
+        return true;
+    if (matcher.pattern().find('k') == std::string::npos)
+        return false;
+    bool found = false;
+    const Pos before = Pos(KelvinSign.size()) - 1; // a sign that `from` cuts
+    AsciiMatcher(KelvinSign).forEach(view, std::max<Pos>(from - before, 0), [&found](Pos) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+// Calls onMatch(range) for every match from `from` on, left to right and not overlapping,
+// until it returns false.
+template <typename OnMatch>
+void forEachMatch(const Document &document, Pos from, LineMatcher &matcher, OnMatch onMatch)
+{
+    if (matcher.empty() || matcher.pattern().find('\n') != std::string::npos)
+        return;
+    const SplitView view = document.view();
+    if (!needsFullFolding(view, from, matcher)) {
+        const Pos m = Pos(matcher.pattern().size());
+        matcher.asciiMatcher().forEach(view, from, [&](Pos at) {
+            return onMatch(TextRange{at, at + m});
+        });
+        return;
+    }
+    forEachLine(document, from, [&](Pos start, std::string_view line) {
+        std::int64_t at = std::max<Pos>(from - start, 0);
+        matcher.setLine(line);
+        while (auto match = matcher.find(at)) {
+            if (!onMatch(TextRange{start + match->begin, start + match->end}))
+                return false;
+            at = match->end;
+            if (match->end == match->begin)
+                break;
+        }
+        return true;
+    });
 }
 
 } // namespace
@@ -136,20 +184,18 @@ std::string foldCase(std::string_view text)
 }
 
 LineMatcher::LineMatcher(std::string_view pattern)
-    : m_pattern(foldCase(pattern)), m_asciiPattern(!hasHighBytes(m_pattern))
+    : m_pattern(foldCase(pattern)), m_matcher(m_pattern), m_asciiPattern(!hasHighBytes(m_pattern))
 {
 }
 
 void LineMatcher::setLine(std::string_view line)
 {
+    m_line = line;
     m_folded.clear();
     m_cursor = {};
     m_identity = !hasHighBytes(line) || (m_asciiPattern && !foldsOntoAscii(line));
-    if (m_identity) {
-        m_folded.resize(line.size());
-        std::transform(line.begin(), line.end(), m_folded.begin(), asciiLower);
+    if (m_identity)
         return;
-    }
     m_steps.clear();
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(line.size());) {
         const int len = charLength(line, i);
@@ -175,18 +221,18 @@ void LineMatcher::advance(Cursor &cursor, std::int64_t folded) const
     }
 }
 
-std::optional<ByteRange> LineMatcher::find(std::int64_t from)
+std::optional<TextRange> LineMatcher::find(std::int64_t from)
 {
     if (m_pattern.empty())
         return std::nullopt;
     const auto n = static_cast<std::int64_t>(m_pattern.size());
     if (m_identity) {
-        if (from > static_cast<std::int64_t>(m_folded.size()))
+        if (from > static_cast<std::int64_t>(m_line.size()))
             return std::nullopt;
-        const std::size_t at = m_folded.find(m_pattern, static_cast<std::size_t>(from));
+        const std::size_t at = m_matcher.find(m_line, static_cast<std::size_t>(from));
         if (at == std::string::npos)
             return std::nullopt;
-        return ByteRange{static_cast<std::int64_t>(at), static_cast<std::int64_t>(at) + n};
+        return TextRange{static_cast<std::int64_t>(at), static_cast<std::int64_t>(at) + n};
     }
     if (m_cursor.source > from)
         m_cursor = {};
@@ -198,55 +244,42 @@ std::optional<ByteRange> LineMatcher::find(std::int64_t from)
     }
     if (m_cursor.source < from)
         return std::nullopt;
+    // Occurrences that begin or end inside the mapping of one character are passed over; both
+    // cursors only move forward, so the walk stays linear in the line. The folded texts hold no
+    // upper-case ASCII letter, so the ASCII matcher matches exactly.
     Cursor begin = m_cursor;
-    for (std::size_t at = m_folded.find(m_pattern, static_cast<std::size_t>(m_cursor.folded));
-         at != std::string::npos; at = m_folded.find(m_pattern, at + 1)) {
-        const auto a = static_cast<std::int64_t>(at);
-        advance(begin, a);
-        if (begin.folded != a)
-            continue; // starts inside the mapping of one character
-        Cursor end = begin;
-        advance(end, a + n);
-        if (end.folded != a + n)
-            continue;
-        return ByteRange{begin.source, end.source};
-    }
-    return std::nullopt;
+    Cursor end = m_cursor;
+    std::optional<TextRange> found;
+    m_matcher.forEachOverlapping(m_folded, static_cast<std::size_t>(m_cursor.folded),
+                                 [&](std::size_t at) {
+                                     const auto a = static_cast<std::int64_t>(at);
+                                     advance(begin, a);
+                                     advance(end, a + n);
+                                     if (begin.folded == a && end.folded == a + n)
+                                         found = TextRange{begin.source, end.source};
+                                     return !found;
+                                 });
+    return found;
 }
 
-std::optional<ByteRange> findNext(const Document &document, Pos from, LineMatcher &matcher)
+std::optional<TextRange> findNext(const Document &document, Pos from, LineMatcher &matcher)
 {
-    std::optional<ByteRange> found;
-    if (matcher.empty())
-        return found;
-    forEachLine(document, from, [&](Pos start, std::string_view line) {
-        matcher.setLine(line);
-        const auto match = matcher.find(std::max<Pos>(from - start, 0));
-        if (match)
-            found = ByteRange{start + match->begin, start + match->end};
-        return !found;
+    std::optional<TextRange> found;
+    forEachMatch(document, from, matcher, [&found](TextRange match) {
+        found = match;
+        return false;
     });
     return found;
 }
 
-ReplacePlan planReplaceAll(const Document &document, Pos from, LineMatcher &matcher)
+std::vector<TextRange> planReplaceAll(const Document &document, Pos from, LineMatcher &matcher)
 {
-    ReplacePlan plan;
-    if (matcher.empty())
-        return plan;
-    forEachLine(document, from, [&](Pos start, std::string_view line) {
-        std::int64_t at = std::max<Pos>(from - start, 0);
-        matcher.setLine(line);
-        while (auto match = matcher.find(at)) {
-            plan.matches.push_back({start + match->begin, start + match->end});
-            ++plan.count;
-            at = match->end;
-            if (match->end == match->begin)
-                break;
-        }
+    std::vector<TextRange> matches;
+    forEachMatch(document, from, matcher, [&matches](TextRange match) {
+        matches.push_back(match);
         return true;
     });
-    return plan;
+    return matches;
 }
 
 } // namespace syn

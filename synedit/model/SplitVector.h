@@ -83,16 +83,6 @@ public:
         m_gapLength = gapLength;
     }
 
-    // Hands the contents out as one piece (the gap is closed first) and leaves this empty.
-    Storage takeOut()
-    {
-        gapTo(m_lengthBody);
-        m_body.resize(std::size_t(m_lengthBody));
-        Storage out = std::move(m_body);
-        clear();
-        return out;
-    }
-
     void clear()
     {
         m_body = Storage();

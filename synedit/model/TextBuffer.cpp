@@ -136,16 +136,6 @@ TextBuffer TextBuffer::splicedEach(std::span<const TextRange> ranges, std::strin
     return next;
 }
 
-std::string TextBuffer::takeText()
-{
-    std::string text = m_bytes.takeOut();
-    if (m_wideThreshold > 0)
-        m_lines = Partitioning<std::int32_t>(1);
-    else
-        m_lines = Partitioning<std::int64_t>(1);
-    return text;
-}
-
 std::string TextBuffer::text() const
 {
     return range(0, length());

@@ -36,8 +36,6 @@ public:
     // The same for each of `ranges` (sorted, not overlapping, inside the text) replaced by
     // `bytes`; the gap lies behind the last new bytes.
     TextBuffer splicedEach(std::span<const TextRange> ranges, std::string_view bytes) const;
-    // Hands the whole text out without copying and leaves the buffer empty (one empty line).
-    std::string takeText();
     std::string text() const;
     std::string range(Pos pos, Pos length) const;         // clamped to the text
     void copyRange(char *out, Pos pos, Pos length) const; // exact range, no clamping

@@ -1,25 +1,10 @@
 // The highlight-all markup's matching, and repaint requests of markups.
 #include "SynEditMarkup.h"
 
+#include "AsciiMatcher.h"
 #include "TSynEdit.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<unsigned char, 256> makeFold()
-{
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return t;
-}
-constexpr std::array<unsigned char, 256> kFold = makeFold();
-
-inline unsigned char fold(char c)
-{
-    return kFold[static_cast<unsigned char>(c)];
-}
 
 constexpr std::int64_t LongLine = 64 * 1024;
 constexpr std::int64_t LongLineLead = 4096;
@@ -37,6 +22,7 @@ void TSynEditMarkupHighlightAll::setSearchString(const std::string &utf8)
     if (utf8 == m_searchString)
         return;
     m_searchString = utf8;
+    m_matcher = syn::AsciiMatcher(utf8);
     invalidate();
 }
 
@@ -51,24 +37,17 @@ void TSynEditMarkupHighlightAll::setSearchOptions(std::uint32_t options)
 void TSynEditMarkupHighlightAll::findAll(std::string_view haystack, std::string_view needle,
                                          SynByteRanges &out)
 {
-    const auto n = std::int64_t(haystack.size());
-    const auto m = std::int64_t(needle.size());
-    if (m == 0)
-        return;
-    const unsigned char first = fold(needle[0]);
-    for (std::int64_t p = 0; p + m <= n;) {
-        if (fold(haystack[std::size_t(p)]) == first) {
-            std::int64_t k = 1;
-            while (k < m && fold(haystack[std::size_t(p + k)]) == fold(needle[std::size_t(k)]))
-                ++k;
-            if (k == m) {
-                out.emplace_back(p, p + m);
-                p += m;
-                continue;
-            }
-        }
-        ++p;
-    }
+    findAll(haystack, syn::AsciiMatcher(needle), out);
+}
+
+void TSynEditMarkupHighlightAll::findAll(std::string_view haystack,
+                                         const syn::AsciiMatcher &matcher, SynByteRanges &out)
+{
+    const auto m = std::int64_t(matcher.size());
+    matcher.forEach(haystack, 0, [&out, m](std::size_t at) {
+        out.emplace_back(std::int64_t(at), std::int64_t(at) + m);
+        return true;
+    });
 }
 
 void TSynEditMarkupHighlightAll::rangesInLine(const syn::Document &document, syn::Line line,
@@ -91,7 +70,7 @@ void TSynEditMarkupHighlightAll::rangesInLine(const syn::Document &document, syn
     for (syn::Pos p = start + scanFrom; p < start + scanTo; ++p)
         bytes.push_back(view[p]);
     const std::size_t before = out.size();
-    findAll(bytes, m_searchString, out);
+    findAll(bytes, m_matcher, out);
     for (std::size_t i = before; i < out.size(); ++i) {
         out[i].first += scanFrom;
         out[i].second += scanFrom;

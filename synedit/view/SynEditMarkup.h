@@ -2,6 +2,7 @@
 // the editor's markup manager.
 #pragma once
 
+#include "AsciiMatcher.h"
 #include "Document.h"
 
 #include <QColor>
@@ -57,10 +58,11 @@ private:
 };
 
 // Marks every occurrence of the search string on the lines on screen. Letters A-Z and a-z
-// match regardless of case, every other byte exactly; occurrences do not overlap, counted from
-// the start of each line (in lines longer than 64 KiB from 4 KiB before the visible part, so
-// only runs of a self-overlapping string longer than that can be cut differently). An empty
-// search string marks nothing. Search options are kept; none changes the matching.
+// match regardless of case, every other byte exactly (syn::AsciiMatcher, as the count); occurrences
+// do not overlap, counted from the start of each line (in lines longer than 64 KiB from 4 KiB
+// before the visible part, so only runs of a self-overlapping string longer than that can be cut
+// differently). An empty search string marks nothing. Search options are kept; none changes the
+// matching.
 class TSynEditMarkupHighlightAll : public TSynEditMarkup
 {
 public:
@@ -79,7 +81,11 @@ public:
     static void findAll(std::string_view haystack, std::string_view needle, SynByteRanges &out);
 
 private:
+    static void findAll(std::string_view haystack, const syn::AsciiMatcher &matcher,
+                        SynByteRanges &out);
+
     std::string m_searchString;
+    syn::AsciiMatcher m_matcher{""}; // the same matcher as the quick search's count
     std::uint32_t m_searchOptions = 0;
 };
 

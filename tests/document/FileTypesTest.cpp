@@ -5,7 +5,6 @@
 
 using document::CheckFileNameXX;
 using document::fileExtension;
-using document::saveTargetFor;
 
 namespace {
 
@@ -34,10 +33,10 @@ TEST(FileTypes, SaveTarget)
     const std::string suffix = " - - - -.test ";
     for (const char *kept : {"C:\\Daten\\Notiz.TXT", "/w/index.html", "a.LUMEV", "s.AppleScript",
                              "x.lpi", "p.Pas", "r.reg", "d.dproj", "q.sh", "n.nfo"})
-        EXPECT_EQ(saveTargetFor(kept), kept);
+        EXPECT_EQ(CheckFileNameXX(kept, kept), kept);
     for (const char *redirected : {"C:\\Daten\\Bild.png", ".htaccess", "LIESMICH", "archiv.tar.gz",
                                    "name.", "a.txt~", "a.htmlx"})
-        EXPECT_EQ(saveTargetFor(redirected), redirected + suffix);
+        EXPECT_EQ(CheckFileNameXX(redirected, redirected), redirected + suffix);
     // The suffix goes onto fileNameX as it is now, judged by the other name's extension.
     EXPECT_EQ(CheckFileNameXX("", ""), suffix);
     EXPECT_EQ(CheckFileNameXX("alt.png" + suffix, "alt.png" + suffix), "alt.png" + suffix + suffix);

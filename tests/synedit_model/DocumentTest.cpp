@@ -192,8 +192,8 @@ TEST(DocumentTest, ListenersHearWhichLinesWereReplaced)
     EXPECT_EQ(calls, expected);
 }
 
-// A replace-all hands over the whole new text; undo and redo restore both texts exactly and
-// exchange them without a copy.
+// Replacing the whole text builds the new one beside the old; undo and redo restore both texts
+// exactly and exchange them without a copy.
 TEST(DocumentTest, ReplacingTheWholeTextIsOneStep)
 {
     std::string before;
@@ -204,45 +204,35 @@ TEST(DocumentTest, ReplacingTheWholeTextIsOneStep)
         after += "row" + rest;
     }
     // EXPECT_TRUE on the comparisons keeps a failure from printing both texts.
-    for (bool whole : {false, true}) {
-        SCOPED_TRACE(whole ? "replaceAll" : "replaceRange");
-        Document doc;
-        doc.setText(before);
-        doc.insert(0, "x");
-        doc.setBookmark(1, 19999, 4);
-        const char *oldStorage = doc.view().first.data();
-        doc.beginUndoGroup({1, 1, 1, 1});
-        if (whole)
-            doc.replaceAll(after);
-        else
-            doc.replaceRange(0, doc.length(), after);
-        doc.endUndoGroup({2, 2, 2, 2});
-        const char *newStorage = doc.view().first.data();
-        EXPECT_TRUE(doc.text() == after);
-        EXPECT_EQ(doc.lineCount(), 20001);
-        EXPECT_EQ(doc.changeMark(19999), ChangeMark::Modified);
-        if (whole) {
-            EXPECT_EQ(doc.bookmark(1), (Bookmark{19999, 4}));
-        }
-        EXPECT_EQ(doc.undo(), (CaretState{1, 1, 1, 1}));
-        EXPECT_TRUE(doc.text() == "x" + before);
-        EXPECT_EQ(doc.view().first.data(), oldStorage) << "undo copies no text";
-        EXPECT_EQ(doc.changeMark(0), ChangeMark::Modified) << "from the edit before";
-        EXPECT_EQ(doc.changeMark(19999), ChangeMark::None);
-        EXPECT_EQ(doc.redo(), (CaretState{2, 2, 2, 2}));
-        EXPECT_TRUE(doc.text() == after);
-        EXPECT_EQ(doc.view().first.data(), newStorage) << "redo copies no text";
-        EXPECT_TRUE(doc.check());
-        doc.replaceAll("");
-        EXPECT_EQ(doc.text(), "");
-        EXPECT_TRUE(doc.check());
-        doc.undo();
-        doc.undo();
-        doc.undo();
-        EXPECT_TRUE(doc.text() == before);
-        EXPECT_FALSE(doc.canUndo());
-        EXPECT_TRUE(doc.check());
-    }
+    Document doc;
+    doc.setText(before);
+    doc.insert(0, "x");
+    const char *oldStorage = doc.view().first.data();
+    doc.beginUndoGroup({1, 1, 1, 1});
+    doc.replaceRange(0, doc.length(), after);
+    doc.endUndoGroup({2, 2, 2, 2});
+    const char *newStorage = doc.view().first.data();
+    EXPECT_TRUE(doc.text() == after);
+    EXPECT_EQ(doc.lineCount(), 20001);
+    EXPECT_EQ(doc.changeMark(19999), ChangeMark::Modified);
+    EXPECT_EQ(doc.undo(), (CaretState{1, 1, 1, 1}));
+    EXPECT_TRUE(doc.text() == "x" + before);
+    EXPECT_EQ(doc.view().first.data(), oldStorage) << "undo copies no text";
+    EXPECT_EQ(doc.changeMark(0), ChangeMark::Modified) << "from the edit before";
+    EXPECT_EQ(doc.changeMark(19999), ChangeMark::None);
+    EXPECT_EQ(doc.redo(), (CaretState{2, 2, 2, 2}));
+    EXPECT_TRUE(doc.text() == after);
+    EXPECT_EQ(doc.view().first.data(), newStorage) << "redo copies no text";
+    EXPECT_TRUE(doc.check());
+    doc.replaceRange(0, doc.length(), "");
+    EXPECT_EQ(doc.text(), "");
+    EXPECT_TRUE(doc.check());
+    doc.undo();
+    doc.undo();
+    doc.undo();
+    EXPECT_TRUE(doc.text() == before);
+    EXPECT_FALSE(doc.canUndo());
+    EXPECT_TRUE(doc.check());
 }
 
 // Replacing many ranges at once: lines without a range keep their marks and bookmarks, undo and

@@ -35,6 +35,8 @@ TEST(Search, ReplaceAllCases)
         {"\xC4\xB0x", "i\xCC\x87", "y", "yx", 1},
         {"i\xCC\x87x", "\xC4\xB0", "y", "yx", 1},
         {"\xC4\xB0i", "i", "y", "\xC4\xB0y", 1},
+        {"\xC4\xB0\xC4\xB0\xC4\xB0i", "i", "y", "\xC4\xB0\xC4\xB0\xC4\xB0y", 1},
+        {"\xC4\xB0\xC4\xB0", "i\xCC\x87i", "y", "\xC4\xB0\xC4\xB0", 0}, // ends inside İ
         // U+1E9E lower-cases to U+00DF (3 bytes to 2); the rest of the line maps back exactly.
         {"Stra\xE1\xBA\x9E"
          "e STRASSE stra\xC3\x9F"
@@ -151,8 +153,8 @@ TEST(Search, LineMatcherMapsFoldedMatchesBackToBytes)
     const std::string line = "\xE1\xBA\x9E"
                              "a\xC3\x9F";
     matcher.setLine(line);
-    EXPECT_EQ(matcher.find(0), (syn::ByteRange{0, 3}));
-    EXPECT_EQ(matcher.find(1), (syn::ByteRange{4, 6}));
+    EXPECT_EQ(matcher.find(0), (syn::TextRange{0, 3}));
+    EXPECT_EQ(matcher.find(1), (syn::TextRange{4, 6}));
     EXPECT_EQ(matcher.find(5), std::nullopt);
     EXPECT_EQ(syn::foldCase("\xC4\xB0"
                             "A\xC3\x84"),
