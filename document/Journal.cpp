@@ -201,17 +201,27 @@ void appendJournalReplace(std::string &out, std::int64_t pos, std::int64_t remov
                           std::string_view bytes)
 {
     using namespace journal_detail;
+    constexpr std::size_t Head = RecordHead + 24;
+    // A keystroke's record is made on the stack and appended in one call.
+    constexpr std::size_t SmallBytes = 64;
+    char record[Head + SmallBytes + RecordTail];
+    char *at = record;
     const std::size_t payload = 24 + bytes.size();
-    const std::size_t start = out.size();
-    out.resize(start + RecordHead + payload + RecordTail);
-    char *at = out.data() + start;
     at = journal_detail::put64(at, std::uint64_t(JournalEdit::Kind::Replace));
     at = journal_detail::put64(at, payload);
     at = journal_detail::put64(at, std::uint64_t(pos));
     at = journal_detail::put64(at, std::uint64_t(removed));
     at = journal_detail::put64(at, bytes.size());
-    if (!bytes.empty())
-        std::memcpy(at, bytes.data(), bytes.size());
+    if (bytes.size() <= SmallBytes) {
+        if (!bytes.empty())
+            std::memcpy(at, bytes.data(), bytes.size());
+        std::memset(at + bytes.size(), 0, RecordTail);
+        out.append(record, Head + bytes.size() + RecordTail);
+        return;
+    }
+    out.append(record, Head);
+    out.append(bytes);
+    out.append(RecordTail, '\0');
 }
 
 void sealJournalRecords(std::string &out, std::size_t from)

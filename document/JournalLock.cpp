@@ -121,7 +121,10 @@ void JournalLock::release()
 
 std::string journalSlotPath(const std::string &folder, const std::string &key, int slot)
 {
-    return folder + "/" + key + (slot > 1 ? "-" + std::to_string(slot) : "") + ".journal";
+    std::string path = folder + "/" + key;
+    if (slot > 1)
+        path.append("-").append(std::to_string(slot));
+    return path + ".journal";
 }
 
 std::vector<OrphanJournal> claimOrphanJournals(const std::string &folder, const std::string &key)
