@@ -80,7 +80,6 @@ private:
     std::string m_batch;                  // the writer's thread's
     std::vector<Command> m_batchCommands; // the writer's thread's
     std::uint64_t m_queued = 0;           // edits and commands queued so far
-    std::uint64_t m_batchCount = 0;
     std::uint64_t m_done = 0;
     bool m_stop = false;
     bool m_failed = false;
