@@ -17,7 +17,8 @@ constexpr std::chrono::milliseconds GatherTime{200};
 // A burst of edits (a held key, a script of replaces) is written in batches of about this
 // size rather than waiting for the gather time, so that the buffers stay small.
 constexpr std::size_t EarlyBatchBytes = std::size_t(1) << 20;
-// Room kept for the next batch; a replace-all's ranges may take far more, once.
+// Room kept while the writer waits for edits; a burst or a replace-all's ranges may take far
+// more, which is kept only as long as edits keep coming.
 constexpr std::size_t MaxKeptBytes = std::size_t(4) << 20;
 
 // Journals are regular files; whatever else stands at the name is not ours to remove.
@@ -130,6 +131,18 @@ void JournalWriter::run()
     std::unique_lock lock(m_mutex);
     std::uint64_t taken = 0;
     for (;;) {
+        if (m_queued == taken && !m_stop) {
+            // Nothing to do: the room a burst took goes back. Freeing it after every batch would
+            // make the editor's thread fault in fresh pages for each large edit of a series.
+            std::string spare;
+            if (m_queue.capacity() > MaxKeptBytes)
+                spare.swap(m_queue);
+            lock.unlock();
+            spare = std::string();
+            if (m_batch.capacity() > MaxKeptBytes)
+                std::string().swap(m_batch);
+            lock.lock();
+        }
         m_writerIdle = true;
         m_wake.wait(lock, [&] { return m_stop || m_queued > taken; });
         m_writerIdle = false;
@@ -166,10 +179,7 @@ void JournalWriter::run()
         if (m_renamePending && m_fd >= 0)
             putInPlace();
         m_batchCommands.clear();
-        // Freed outside the lock: a replace-all's ranges may take a while to go.
         m_batch.clear();
-        if (m_batch.capacity() > MaxKeptBytes)
-            std::string().swap(m_batch);
         lock.lock();
         m_done += count;
         m_idle.notify_all();
