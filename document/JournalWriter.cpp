@@ -59,7 +59,12 @@ void JournalWriter::begin(std::string path, JournalBase base, bool checksumOfFil
                           std::shared_ptr<const JournalLock> journalLock)
 {
     std::lock_guard lock(m_mutex);
-    m_commands.push_back({false, m_queue.size(), std::move(path), std::move(base), checksumOfFile,
+    m_commands.push_back({Command::Kind::Begin,
+                          m_queue.size(),
+                          {},
+                          std::move(path),
+                          std::move(base),
+                          checksumOfFile,
                           std::move(journalLock)});
     ++m_queued;
     m_wake.notify_one();
@@ -68,7 +73,7 @@ void JournalWriter::begin(std::string path, JournalBase base, bool checksumOfFil
 void JournalWriter::discard()
 {
     std::lock_guard lock(m_mutex);
-    m_commands.push_back({true, m_queue.size(), {}, {}, false, nullptr});
+    m_commands.push_back({Command::Kind::Discard, m_queue.size(), {}, {}, {}, false, nullptr});
     ++m_queued;
     m_wake.notify_one();
 }
@@ -89,12 +94,27 @@ void JournalWriter::append(const JournalEdit &edit)
 
 void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::string_view bytes)
 {
+    if (bytes.size() >= LargeJournalRecord) {
+        std::string record;
+        appendJournalReplace(record, pos, removed, bytes);
+        return queueLarge(std::move(record));
+    }
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return;
     const std::size_t before = m_queue.size();
     appendJournalReplace(m_queue, pos, removed, bytes);
     queued(before);
+}
+
+void JournalWriter::queueLarge(std::string record)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_failed)
+        return;
+    m_commands.push_back(
+        {Command::Kind::Record, m_queue.size(), std::move(record), {}, {}, false, nullptr});
+    queued(m_queue.size());
 }
 
 void JournalWriter::queued(std::size_t sizeBefore)
@@ -165,7 +185,7 @@ void JournalWriter::run()
         std::size_t at = 0;
         for (Command &command : m_batchCommands) {
             // Records followed by a discard would be deleted right away: they are not written.
-            if (!command.discard)
+            if (command.kind != Command::Kind::Discard)
                 writeRecords(records.substr(at, command.at - at));
             at = command.at;
             execute(command);
@@ -188,7 +208,11 @@ void JournalWriter::run()
 
 void JournalWriter::execute(Command &command)
 {
-    if (command.discard) {
+    if (command.kind == Command::Kind::Record) {
+        sealJournalRecords(command.record);
+        return writeRecords(command.record);
+    }
+    if (command.kind == Command::Kind::Discard) {
         closeFile(false);
         removeJournal(m_path);
         return;

@@ -49,11 +49,19 @@ public:
     bool failed() const;
 
 private:
-    // A begin() or discard(), carried out after the records queued before it (`at` bytes).
+    // A begin(), a discard() or a large record, carried out after the records queued before it
+    // (`at` bytes).
     struct Command
     {
-        bool discard = false;
+        enum class Kind
+        {
+            Begin,
+            Discard,
+            Record
+        };
+        Kind kind = Kind::Begin;
         std::size_t at = 0;
+        std::string record; // Record: its bytes, the checksum left open
         std::string path;
         JournalBase base;
         bool checksumOfFile = false;
@@ -61,6 +69,7 @@ private:
     };
 
     void queued(std::size_t sizeBefore); // on the caller's thread, under the lock
+    void queueLarge(std::string record);
     void run();
     void execute(Command &command);
     void writeRecords(std::string_view records);
@@ -97,9 +106,18 @@ private:
     std::thread m_thread; // last: started when everything above exists
 };
 
+// A record of this size or more gets a buffer of its own, made outside the lock: appended to
+// the queue it could make the queue copy everything it holds to grow.
+inline constexpr std::size_t LargeJournalRecord = std::size_t(1) << 20;
+
 template <class Ranges>
 void JournalWriter::appendRanges(const Ranges &ranges, std::string_view bytes)
 {
+    if (16 * std::size(ranges) + bytes.size() >= LargeJournalRecord) {
+        std::string record;
+        appendJournalRanges(record, ranges, bytes);
+        return queueLarge(std::move(record));
+    }
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return;
