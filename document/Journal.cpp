@@ -180,26 +180,61 @@ std::string encodeJournalHeader(const JournalBase &base)
 
 std::string encodeJournalEdit(const JournalEdit &edit)
 {
-    std::string payload;
-    if (edit.kind == JournalEdit::Kind::Replace) {
-        put64(payload, std::uint64_t(edit.pos));
-        put64(payload, std::uint64_t(edit.removed));
-    } else {
-        put64(payload, edit.ranges.size());
-        for (const auto &[begin, end] : edit.ranges) {
-            put64(payload, std::uint64_t(begin));
-            put64(payload, std::uint64_t(end));
-        }
-    }
-    put64(payload, edit.bytes.size());
     std::string out;
-    out.reserve(payload.size() + edit.bytes.size() + 24);
-    put64(out, std::uint64_t(edit.kind));
-    put64(out, payload.size() + edit.bytes.size());
-    out += payload;
-    out += edit.bytes;
-    closeWithChecksum(out, 0);
+    if (edit.kind == JournalEdit::Kind::Replace) {
+        appendJournalReplace(out, edit.pos, edit.removed, edit.bytes);
+    } else {
+        struct Range
+        {
+            std::int64_t begin, end;
+        };
+        std::vector<Range> ranges;
+        for (const auto &[begin, end] : edit.ranges)
+            ranges.push_back({begin, end});
+        appendJournalRanges(out, ranges, edit.bytes);
+    }
+    sealJournalRecords(out);
     return out;
+}
+
+void appendJournalReplace(std::string &out, std::int64_t pos, std::int64_t removed,
+                          std::string_view bytes)
+{
+    using namespace journal_detail;
+    constexpr std::size_t Head = RecordHead + 24;
+    // A keystroke's record is made on the stack and appended in one call.
+    constexpr std::size_t SmallBytes = 64;
+    char record[Head + SmallBytes + RecordTail];
+    char *at = record;
+    const std::size_t payload = 24 + bytes.size();
+    at = journal_detail::put64(at, std::uint64_t(JournalEdit::Kind::Replace));
+    at = journal_detail::put64(at, payload);
+    at = journal_detail::put64(at, std::uint64_t(pos));
+    at = journal_detail::put64(at, std::uint64_t(removed));
+    at = journal_detail::put64(at, bytes.size());
+    if (bytes.size() <= SmallBytes) {
+        if (!bytes.empty())
+            std::memcpy(at, bytes.data(), bytes.size());
+        std::memset(at + bytes.size(), 0, RecordTail);
+        out.append(record, Head + bytes.size() + RecordTail);
+        return;
+    }
+    out.append(record, Head);
+    out.append(bytes);
+    out.append(RecordTail, '\0');
+}
+
+void sealJournalRecords(std::string &out, std::size_t from)
+{
+    using namespace journal_detail;
+    while (from + RecordHead + RecordTail <= out.size()) {
+        Reader head(std::string_view(out).substr(from + 8, 8));
+        std::uint64_t payload = 0;
+        head.get64(payload);
+        const std::size_t end = from + RecordHead + std::size_t(payload);
+        journal_detail::put64(out.data() + end, journalChecksum(out.data() + from, end - from));
+        from = end + RecordTail;
+    }
 }
 
 std::optional<JournalContents> readJournal(std::string_view bytes)
@@ -244,16 +279,21 @@ std::string journalFolder()
     return std::string(home != nullptr ? home : "") + "/.local/state/lumevara";
 }
 
-std::string journalFileName(const std::string &path)
+std::string journalKey(const std::string &path)
 {
     if (path.empty())
-        return "ohne-datei.journal";
+        return "ohne-datei";
     static const char *hex = "0123456789abcdef";
     std::uint64_t h = journalChecksum(path.data(), path.size());
     std::string name;
     for (int i = 0; i < 16; ++i, h >>= 4)
         name += hex[h & 0xF];
-    return name + ".journal";
+    return name;
+}
+
+std::string journalFileName(const std::string &path)
+{
+    return journalKey(path) + ".journal";
 }
 
 } // namespace document

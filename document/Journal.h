@@ -5,8 +5,10 @@
 
 #include "FileIdentity.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +54,52 @@ struct JournalEdit
 std::string encodeJournalHeader(const JournalBase &base);
 std::string encodeJournalEdit(const JournalEdit &edit);
 
+// Appending records in place, for the editor's thread: the record goes to the end of `out`
+// with its checksum left open, to be filled by sealJournalRecords on another thread.
+void appendJournalReplace(std::string &out, std::int64_t pos, std::int64_t removed,
+                          std::string_view bytes);
+// Each of `ranges` (anything with `begin` and `end` positions) became `bytes`.
+template <class Ranges>
+void appendJournalRanges(std::string &out, const Ranges &ranges, std::string_view bytes);
+// Fills the open checksums of the records appended to `out` from `from` on.
+void sealJournalRecords(std::string &out, std::size_t from = 0);
+
+namespace journal_detail {
+constexpr std::size_t RecordHead = 16; // kind, payload length
+constexpr std::size_t RecordTail = 8;  // checksum
+inline char *put64(char *at, std::uint64_t value)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(at, &value, 8);
+    else
+        for (int i = 0; i < 8; ++i)
+            at[i] = char(value >> (8 * i) & 0xFF);
+    return at + 8;
+}
+} // namespace journal_detail
+
+template <class Ranges>
+void appendJournalRanges(std::string &out, const Ranges &ranges, std::string_view bytes)
+{
+    using namespace journal_detail;
+    const std::size_t count = std::size(ranges);
+    const std::size_t payload = 8 + 16 * count + 8 + bytes.size();
+    const std::size_t start = out.size();
+    out.resize(start + RecordHead + payload + RecordTail);
+    char *at = out.data() + start;
+    at = put64(at, 2); // JournalEdit::Kind::Ranges
+    at = put64(at, payload);
+    at = put64(at, count);
+    // The one loop over a replace-all's ranges: two stores each.
+    for (const auto &range : ranges) {
+        at = put64(at, std::uint64_t(range.begin));
+        at = put64(at, std::uint64_t(range.end));
+    }
+    at = put64(at, bytes.size());
+    if (!bytes.empty())
+        std::memcpy(at, bytes.data(), bytes.size());
+}
+
 struct JournalContents
 {
     JournalBase base;
@@ -64,8 +112,10 @@ std::optional<JournalContents> readJournal(std::string_view bytes);
 
 // The folder journals live in: $XDG_STATE_HOME/lumevara, or ~/.local/state/lumevara.
 std::string journalFolder();
-// The journal's file name (no folder) for a document opened from `path` (an absolute path),
-// or, for an empty path, the fixed name of the initial text's journal.
+// The start of the names of the journals (no folder) for a document opened from `path` (an
+// absolute path), or, for an empty path, the fixed one of the initial text's journals.
+std::string journalKey(const std::string &path);
+// The name of the first journal of that key: `journalKey(path)` + ".journal".
 std::string journalFileName(const std::string &path);
 
 } // namespace document

@@ -14,20 +14,12 @@ namespace document {
 namespace {
 
 constexpr std::chrono::milliseconds GatherTime{200};
-// Room kept for the next batch after a burst of edits.
-constexpr std::size_t MaxKeptCapacity = 1 << 14;
-
-// Creates the folders of `path`'s parent that are missing, private to the user.
-int makeParentFolders(const std::string &path)
-{
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-    }
-    return 0;
-}
+// A burst of edits (a held key, a script of replaces) is written in batches of about this
+// size rather than waiting for the gather time, so that the buffers stay small.
+constexpr std::size_t EarlyBatchBytes = std::size_t(1) << 20;
+// Room kept while the writer waits for edits; a burst or a replace-all's ranges may take far
+// more, which is kept only as long as edits keep coming.
+constexpr std::size_t MaxKeptBytes = std::size_t(4) << 20;
 
 // Journals are regular files; whatever else stands at the name is not ours to remove.
 void removeJournal(const std::string &path)
@@ -63,10 +55,17 @@ JournalWriter::~JournalWriter()
     closeFile();
 }
 
-void JournalWriter::begin(std::string path, JournalBase base, bool checksumOfFile)
+void JournalWriter::begin(std::string path, JournalBase base, bool checksumOfFile,
+                          std::shared_ptr<const JournalLock> journalLock)
 {
     std::lock_guard lock(m_mutex);
-    m_queue.push_back(Begin{std::move(path), std::move(base), checksumOfFile});
+    m_commands.push_back({Command::Kind::Begin,
+                          m_queue.size(),
+                          {},
+                          std::move(path),
+                          std::move(base),
+                          checksumOfFile,
+                          std::move(journalLock)});
     ++m_queued;
     m_wake.notify_one();
 }
@@ -74,21 +73,61 @@ void JournalWriter::begin(std::string path, JournalBase base, bool checksumOfFil
 void JournalWriter::discard()
 {
     std::lock_guard lock(m_mutex);
-    m_queue.push_back(Discard{});
+    m_commands.push_back({Command::Kind::Discard, m_queue.size(), {}, {}, {}, false, nullptr});
     ++m_queued;
     m_wake.notify_one();
 }
 
-void JournalWriter::append(JournalEdit edit)
+void JournalWriter::append(const JournalEdit &edit)
+{
+    if (edit.kind == JournalEdit::Kind::Replace)
+        return appendReplace(edit.pos, edit.removed, edit.bytes);
+    struct Range
+    {
+        std::int64_t begin, end;
+    };
+    std::vector<Range> ranges;
+    for (const auto &[begin, end] : edit.ranges)
+        ranges.push_back({begin, end});
+    appendRanges(ranges, edit.bytes);
+}
+
+void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::string_view bytes)
+{
+    if (bytes.size() >= LargeJournalRecord) {
+        std::string record;
+        appendJournalReplace(record, pos, removed, bytes);
+        return queueLarge(std::move(record));
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_failed)
+        return;
+    const std::size_t before = m_queue.size();
+    appendJournalReplace(m_queue, pos, removed, bytes);
+    queued(before);
+}
+
+void JournalWriter::queueLarge(std::string record)
 {
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return;
-    m_queue.push_back(std::move(edit));
+    m_commands.push_back(
+        {Command::Kind::Record, m_queue.size(), std::move(record), {}, {}, false, nullptr});
+    queued(m_queue.size());
+}
+
+void JournalWriter::queued(std::size_t sizeBefore)
+{
     ++m_queued;
-    // A writer that is awake takes this edit with its batch; waking it costs a system call.
-    if (m_writerWaiting)
+    // Only a writer waiting for its first record is woken: a wake is a system call, and a
+    // writer that is gathering takes this record with its batch anyway.
+    if (m_writerIdle) {
+        m_writerIdle = false;
         m_wake.notify_one();
+    } else if (sizeBefore < EarlyBatchBytes && m_queue.size() >= EarlyBatchBytes) {
+        m_wake.notify_one();
+    }
 }
 
 void JournalWriter::flush()
@@ -110,33 +149,57 @@ bool JournalWriter::failed() const
 void JournalWriter::run()
 {
     std::unique_lock lock(m_mutex);
+    std::uint64_t taken = 0;
     for (;;) {
-        m_writerWaiting = true;
-        m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
-        m_writerWaiting = false;
-        if (m_queue.empty() && m_stop)
+        if (m_queued == taken && !m_stop) {
+            // Nothing to do: the room a burst took goes back. Freeing it after every batch would
+            // make the editor's thread fault in fresh pages for each large edit of a series.
+            std::string spare;
+            if (m_queue.capacity() > MaxKeptBytes)
+                spare.swap(m_queue);
+            lock.unlock();
+            spare = std::string();
+            if (m_batch.capacity() > MaxKeptBytes)
+                std::string().swap(m_batch);
+            lock.lock();
+        }
+        m_writerIdle = true;
+        m_wake.wait(lock, [&] { return m_stop || m_queued > taken; });
+        m_writerIdle = false;
+        if (m_queued == taken && m_stop)
             return;
         // Typing comes a key at a time: gathering them for a moment makes one write and one
         // sync of many, still well within a second of the first.
-        m_wake.wait_for(lock, GatherTime, [&] { return m_stop || m_flushWanted > 0; });
-        std::vector<Command> &batch = m_batch;
-        batch.swap(m_queue);
+        m_wake.wait_for(lock, GatherTime, [&] {
+            return m_stop || m_flushWanted > 0 || m_queue.size() >= EarlyBatchBytes;
+        });
+        m_batch.swap(m_queue);
+        m_batchCommands.swap(m_commands);
+        const std::uint64_t count = m_queued - taken;
+        taken = m_queued;
         lock.unlock();
-        for (Command &command : batch)
+
+        // The checksums are this thread's work, not the editor's.
+        sealJournalRecords(m_batch);
+        const std::string_view records = m_batch;
+        std::size_t at = 0;
+        for (Command &command : m_batchCommands) {
+            // Records followed by a discard would be deleted right away: they are not written.
+            if (command.kind != Command::Kind::Discard)
+                writeRecords(records.substr(at, command.at - at));
+            at = command.at;
             execute(command);
-        // One write and one sync per batch: edits typed while a sync runs go with the next one,
-        // so the disk holds every edit well within a second of it.
-        writePending();
+        }
+        writeRecords(records.substr(at));
+        // One sync per batch: edits typed while a sync runs go with the next one, so the disk
+        // holds every edit well within a second of it.
         if (m_unsynced && m_fd >= 0 && ::fdatasync(m_fd) != 0)
             fail(errno);
         m_unsynced = false;
         if (m_renamePending && m_fd >= 0)
             putInPlace();
-        // Freed outside the lock: a replace-all's ranges may take a while to go.
-        const std::size_t count = batch.size();
-        batch.clear();
-        if (batch.capacity() > MaxKeptCapacity)
-            batch.shrink_to_fit();
+        m_batchCommands.clear();
+        m_batch.clear();
         lock.lock();
         m_done += count;
         m_idle.notify_all();
@@ -145,24 +208,31 @@ void JournalWriter::run()
 
 void JournalWriter::execute(Command &command)
 {
-    if (auto *begin = std::get_if<Begin>(&command)) {
-        closeFile();
-        m_path = std::move(begin->path);
-        m_base = std::move(begin->base);
-        // Read here, off the editor's thread, so that opening a large file stays as fast, and
-        // before the first edit, so that its sync is not held up by the reading. A file that
-        // changes before it is read gets a checksum that no longer fits: a restore then sees
-        // the change and replays nothing.
-        if (begin->checksumOfFile)
-            m_base.checksum = fileChecksum(m_base.path).value_or(0);
-        return;
+    if (command.kind == Command::Kind::Record) {
+        sealJournalRecords(command.record);
+        return writeRecords(command.record);
     }
-    if (std::holds_alternative<Discard>(command)) {
-        closeFile();
+    if (command.kind == Command::Kind::Discard) {
+        closeFile(false);
         removeJournal(m_path);
         return;
     }
-    if (m_path.empty() || failed())
+    closeFile();
+    m_path = std::move(command.path);
+    m_base = std::move(command.base);
+    // The claim on the journal before goes only now, with that journal closed (or removed).
+    m_lock = std::move(command.lock);
+    // Read here, off the editor's thread, so that opening a large file stays as fast, and
+    // before the first edit, so that its sync is not held up by the reading. A file that
+    // changes before it is read gets a checksum that no longer fits: a restore then sees the
+    // change and replays nothing.
+    if (command.checksumOfFile)
+        m_base.checksum = fileChecksum(m_base.path).value_or(0);
+}
+
+void JournalWriter::writeRecords(std::string_view records)
+{
+    if (records.empty() || m_path.empty() || m_failed)
         return;
     if (m_fd < 0) {
         if (const int error = makeParentFolders(m_path))
@@ -174,9 +244,13 @@ void JournalWriter::execute(Command &command)
         if (m_fd < 0)
             return fail(errno);
         m_renamePending = true;
-        write(encodeJournalHeader(m_base));
+        const std::string header = encodeJournalHeader(m_base);
+        if (!io::writeFully(m_fd, header.data(), header.size()))
+            return fail(errno);
     }
-    write(encodeJournalEdit(std::get<JournalEdit>(command)));
+    if (!io::writeFully(m_fd, records.data(), records.size()))
+        return fail(errno);
+    m_unsynced = true;
 }
 
 std::string JournalWriter::newName() const
@@ -198,36 +272,12 @@ bool JournalWriter::putInPlace()
     return true;
 }
 
-void JournalWriter::write(const std::string &bytes)
-{
-    m_pending += bytes;
-}
-
-bool JournalWriter::writePending()
-{
-    if (m_fd < 0 || m_pending.empty())
-        return m_fd >= 0;
-    const bool written = io::writeFully(m_fd, m_pending.data(), m_pending.size());
-    const int error = errno;
-    m_pending.clear();
-    if (m_pending.capacity() > MaxKeptCapacity * 64)
-        m_pending.shrink_to_fit();
-    if (!written) {
-        fail(error);
-        return false;
-    }
-    m_unsynced = true;
-    return true;
-}
-
 void JournalWriter::fail(int error)
 {
     // A journal cut short would offer a part of the edits as if it were all of them.
-    if (m_fd >= 0)
-        removeJournal(m_renamePending ? newName() : m_path);
-    m_renamePending = false;
-    m_pending.clear();
-    closeFile();
+    if (m_fd >= 0 && !m_renamePending)
+        removeJournal(m_path);
+    closeFile(false);
     {
         std::lock_guard lock(m_mutex);
         if (m_failed)
@@ -240,18 +290,20 @@ void JournalWriter::fail(int error)
                     m_path + "): " + io::errorText(error));
 }
 
-void JournalWriter::closeFile()
+void JournalWriter::closeFile(bool keep)
 {
+    if (m_fd >= 0 && !keep) {
+        ::close(m_fd);
+        m_fd = -1;
+        if (m_renamePending)
+            removeJournal(newName());
+    }
     // A journal still under its new name goes in place first: its edits are not to be lost
     // because the next document begins in the same batch.
-    if (m_fd >= 0 && !writePending())
+    if (m_fd >= 0 && (m_renamePending || m_unsynced) && ::fdatasync(m_fd) != 0)
+        return fail(errno);
+    if (m_fd >= 0 && m_renamePending && !putInPlace())
         return;
-    if (m_fd >= 0 && m_renamePending) {
-        if (::fdatasync(m_fd) != 0)
-            return fail(errno);
-        if (!putInPlace())
-            return;
-    }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

@@ -1,16 +1,18 @@
-// Writes a journal of edits from a thread of its own: the caller only queues each edit, the
-// thread appends it and syncs the file, so that typing never waits for the disk.
+// Writes a journal of edits from a thread of its own: the caller only appends each edit's record
+// to a queue of bytes, the thread writes it and syncs the file, so that typing never waits for
+// the disk.
 #pragma once
 
 #include "Journal.h"
+#include "JournalLock.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <variant>
 #include <vector>
 
 namespace document {
@@ -30,34 +32,49 @@ public:
     // Later edits go to the journal file `path` on `base` (created, or emptied, at the first
     // edit; its folder is created with mode 0700). With `checksumOfFile` the base's checksum is
     // taken from the bytes of the file base.path names, on the writer's thread, right away. An
-    // empty path journals nothing. The journal written before stays where it is.
-    void begin(std::string path, JournalBase base, bool checksumOfFile);
+    // empty path journals nothing. The journal written before stays where it is. `lock`, the
+    // claim on `path`, is kept until the next begin() has been carried out, so that a journal
+    // being discarded is gone before anyone else may take its name.
+    void begin(std::string path, JournalBase base, bool checksumOfFile,
+               std::shared_ptr<const JournalLock> lock = nullptr);
     // The journal written so far is deleted (its edits were saved or discarded); later edits
     // start it again on the same base unless begin() gives a new one.
     void discard();
-    void append(JournalEdit edit);
+    void append(const JournalEdit &edit);
+    void appendReplace(std::int64_t pos, std::int64_t removed, std::string_view bytes);
+    // Each of `ranges` (with `begin` and `end`) became `bytes`.
+    template <class Ranges> void appendRanges(const Ranges &ranges, std::string_view bytes);
     // Waits until everything queued is written and synced (tests, the end of the program).
     void flush();
     bool failed() const;
 
 private:
-    struct Begin
+    // A begin(), a discard() or a large record, carried out after the records queued before it
+    // (`at` bytes).
+    struct Command
     {
+        enum class Kind
+        {
+            Begin,
+            Discard,
+            Record
+        };
+        Kind kind = Kind::Begin;
+        std::size_t at = 0;
+        std::string record; // Record: its bytes, the checksum left open
         std::string path;
         JournalBase base;
-        bool checksumOfFile;
+        bool checksumOfFile = false;
+        std::shared_ptr<const JournalLock> lock;
     };
-    struct Discard
-    {
-    };
-    using Command = std::variant<Begin, Discard, JournalEdit>;
 
+    void queued(std::size_t sizeBefore); // on the caller's thread, under the lock
+    void queueLarge(std::string record);
     void run();
     void execute(Command &command);
-    void write(const std::string &bytes); // to the batch's bytes
-    bool writePending();
+    void writeRecords(std::string_view records);
     void fail(int error);
-    void closeFile();
+    void closeFile(bool keep = true); // keep: synced and in place; else deleted unsynced
     std::string newName() const;
     bool putInPlace();
 
@@ -65,26 +82,48 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    // Two vectors take turns as the queue and the batch being written, so that after the first
-    // few edits queuing one allocates nothing.
-    std::vector<Command> m_queue;
-    std::vector<Command> m_batch; // the writer's thread's
-    std::uint64_t m_queued = 0;
+    // Records and commands queued, and the batch being written. The two buffers take turns, so
+    // that queuing an edit allocates nothing once they have grown to a batch's size.
+    std::string m_queue;
+    std::vector<Command> m_commands;
+    std::string m_batch;                  // the writer's thread's
+    std::vector<Command> m_batchCommands; // the writer's thread's
+    std::uint64_t m_queued = 0;           // edits and commands queued so far
     std::uint64_t m_done = 0;
     bool m_stop = false;
     bool m_failed = false;
-    bool m_writerWaiting = false; // for the queue to fill
-    int m_flushWanted = 0;        // callers of flush() waiting
+    bool m_writerIdle = false; // waiting for a first record; the next one wakes it
+    int m_flushWanted = 0;     // callers of flush() waiting
 
     // Owned by the writer's thread.
     std::string m_path;
     JournalBase m_base;
+    std::shared_ptr<const JournalLock> m_lock;
     int m_fd = -1;
     bool m_unsynced = false;
     bool m_renamePending = false; // the journal is still under newName()
-    std::string m_pending;        // the batch's bytes, written at its end in one call
 
     std::thread m_thread; // last: started when everything above exists
 };
+
+// A record of this size or more gets a buffer of its own, made outside the lock: appended to
+// the queue it could make the queue copy everything it holds to grow.
+inline constexpr std::size_t LargeJournalRecord = std::size_t(1) << 20;
+
+template <class Ranges>
+void JournalWriter::appendRanges(const Ranges &ranges, std::string_view bytes)
+{
+    if (16 * std::size(ranges) + bytes.size() >= LargeJournalRecord) {
+        std::string record;
+        appendJournalRanges(record, ranges, bytes);
+        return queueLarge(std::move(record));
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_failed)
+        return;
+    const std::size_t before = m_queue.size();
+    appendJournalRanges(m_queue, ranges, bytes);
+    queued(before);
+}
 
 } // namespace document

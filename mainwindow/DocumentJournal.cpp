@@ -40,11 +40,39 @@ document::Recovery DocumentJournal::opened(const std::string &path,
             text.second.data(), text.second.size(),
             document::journalChecksum(text.first.data(), text.first.size()));
     }
-    m_journalPath = document::journalFolder() + "/" + document::journalFileName(base.path);
-    document::Recovery recovery =
-        document::findRecovery(m_journalPath, base, [this] { return m_document.text(); });
-    m_writer.begin(m_journalPath, base, !base.path.empty());
+    const std::string key = document::journalKey(base.path);
+    document::Recovery recovery;
+    for (document::OrphanJournal &orphan :
+         document::claimOrphanJournals(document::journalFolder(), key)) {
+        recovery = document::findRecovery(orphan.path, base, [this] { return m_document.text(); });
+        if (recovery.kind == document::Recovery::Kind::Offer) {
+            m_key = key;
+            m_journalPath = orphan.path;
+            m_lock = std::make_shared<document::JournalLock>(std::move(orphan.lock));
+        }
+        if (recovery.kind != document::Recovery::Kind::Nothing)
+            break;
+    }
+    useJournalOf(key);
+    m_writer.begin(m_journalPath, base, !base.path.empty(), m_lock);
     return recovery;
+}
+
+void DocumentJournal::useJournalOf(const std::string &key)
+{
+    if (key == m_key && m_lock)
+        return;
+    m_key = key;
+    auto lock = std::make_shared<document::JournalLock>();
+    const document::JournalLock::Claim claim =
+        document::claimFreeJournal(document::journalFolder(), key, *lock);
+    m_lock = lock->held() ? lock : nullptr;
+    if (claim == document::JournalLock::Claim::Taken)
+        m_journalPath = lock->journalPath();
+    else if (claim == document::JournalLock::Claim::Failed)
+        m_journalPath = document::journalSlotPath(document::journalFolder(), key, 1);
+    else
+        m_journalPath.clear(); // every journal of the file is another instance's
 }
 
 void DocumentJournal::restore(const std::vector<document::JournalEdit> &edits)
@@ -71,10 +99,11 @@ void DocumentJournal::saved(const std::string &path,
                             const std::optional<document::FileIdentity> &identity)
 {
     m_writer.discard();
-    if (m_journalPath.empty() || path.empty())
+    if (m_key.empty() || path.empty())
         return;
-    m_writer.begin(m_journalPath,
-                   {absolutePath(path), identity.value_or(document::FileIdentity{}), 0}, true);
+    document::JournalBase base{absolutePath(path), identity.value_or(document::FileIdentity{}), 0};
+    useJournalOf(document::journalKey(base.path));
+    m_writer.begin(m_journalPath, std::move(base), true, m_lock);
 }
 
 void DocumentJournal::discard()
@@ -86,7 +115,9 @@ void DocumentJournal::closed()
 {
     m_writer.discard();
     m_writer.begin({}, {}, false);
+    m_key.clear();
     m_journalPath.clear();
+    m_lock.reset();
 }
 
 void DocumentJournal::lostTrack()
@@ -97,15 +128,10 @@ void DocumentJournal::lostTrack()
 
 void DocumentJournal::replaced(syn::Pos pos, syn::Pos removed, std::string_view inserted)
 {
-    m_writer.append(
-        {document::JournalEdit::Kind::Replace, pos, removed, {}, std::string(inserted)});
+    m_writer.appendReplace(pos, removed, inserted);
 }
 
 void DocumentJournal::replacedEach(std::span<const syn::TextRange> ranges, std::string_view bytes)
 {
-    document::JournalEdit edit{document::JournalEdit::Kind::Ranges, 0, 0, {}, std::string(bytes)};
-    edit.ranges.reserve(ranges.size());
-    for (const syn::TextRange &range : ranges)
-        edit.ranges.emplace_back(range.begin, range.end);
-    m_writer.append(std::move(edit));
+    m_writer.appendRanges(ranges, bytes);
 }

@@ -7,6 +7,7 @@
 #include "JournalWriter.h"
 #include "Recovery.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,9 @@ public:
     // shown with no document open), whose identity when loaded was `identity`. The journal of
     // the document before it is deleted (it was saved, or the user gave it up); what an earlier
     // run left for this one comes back, and the next edits go to its journal.
+    // Each instance claims a journal of its own (another instance may have the same file open):
+    // only journals no live instance holds come back, the newest first; older ones stay for
+    // the next open. An offered journal becomes this instance's, and a restore goes on in it.
     document::Recovery opened(const std::string &path,
                               const std::optional<document::FileIdentity> &identity);
     // Replays edits that opened() offered, as one undo step.
@@ -41,7 +45,12 @@ public:
     void lostTrack() override;
 
 private:
+    // Claims a journal for the key, unless the one held is the key's already.
+    void useJournalOf(const std::string &key);
+
     syn::Document &m_document;
     document::JournalWriter m_writer;
+    std::string m_key; // of the journal held
     std::string m_journalPath;
+    std::shared_ptr<document::JournalLock> m_lock; // the writer keeps it until it lets go too
 };

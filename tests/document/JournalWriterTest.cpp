@@ -77,6 +77,27 @@ TEST(JournalWriter, WritesTheBaseAndEditsAndDiscardRemovesThem)
     EXPECT_EQ(failures, 0);
 }
 
+// Large records go to the writer in buffers of their own; the journal keeps the edits' order.
+TEST(JournalWriter, LargeRecordsKeepTheirPlaceAmongSmallOnes)
+{
+    TempFolder folder;
+    const fs::path journal = folder.path() / "x.journal";
+    document::JournalWriter writer(nullptr);
+    writer.begin(journal.string(), {}, false);
+    JournalEdit ranges{JournalEdit::Kind::Ranges, 0, 0, {}, "y"};
+    for (std::int64_t i = 0; i < 100'000; ++i)
+        ranges.ranges.emplace_back(2 * i, 2 * i + 1);
+    const std::vector<JournalEdit> edits{typed(0, "a"), typed(1, std::string(2 << 20, 'b')),
+                                         typed(2, "c"), ranges, typed(3, "d")};
+    for (const JournalEdit &edit : edits)
+        writer.append(edit);
+    writer.flush();
+    const auto contents = document::readJournal(readAll(journal));
+    ASSERT_TRUE(contents);
+    EXPECT_FALSE(contents->damaged);
+    EXPECT_TRUE(contents->edits == edits);
+}
+
 TEST(JournalWriter, AJournalThatCannotBeWrittenIsReportedOnceAndEditsGoOn)
 {
     TempFolder folder;

@@ -554,4 +554,120 @@ TEST_P(LargeEndToEnd, OpenEditSaveClose)
 
 INSTANTIATE_TEST_SUITE_P(Files, LargeEndToEnd, ::testing::Values("web-source", "one-line"));
 
+constexpr std::uint64_t FnvStart = 0xcbf29ce484222325ull;
+
+std::uint64_t fnv(std::uint64_t h, std::string_view bytes)
+{
+    for (const unsigned char c : bytes) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+// The hash of what a save writes (CR LF line ends) of `text` with "Q" typed at its start, and
+// with every "div" replaced by "span" when `replaced`.
+std::uint64_t savedHash(const std::string &text, bool replaced)
+{
+    std::uint64_t h = fnv(FnvStart, "Q");
+    std::string line;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        line.assign(text, at, end - at);
+        for (std::size_t p = 0; replaced && (p = line.find("div", p)) != std::string::npos; p += 4)
+            line.replace(p, 3, "span");
+        h = fnv(fnv(h, line), "\r\n");
+        at = end + 1;
+    }
+    return h;
+}
+
+std::uint64_t fileHash(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string block(std::size_t(16) << 20, '\0');
+    std::uint64_t h = FnvStart;
+    while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0)
+        h = fnv(h, std::string_view(block.data(), std::size_t(in.gcount())));
+    return h;
+}
+
+// The size of the one journal in the state folder (0 while there is none).
+std::uintmax_t journalSize(const std::string &state)
+{
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(state + "/lumevara", error))
+        if (entry.path().extension() == ".journal")
+            return entry.file_size(error);
+    return 0;
+}
+
+// SIGKILL while the replace-all of a 1 GB file is being journaled (its ranges, some 200 MB, on
+// their way to the disk), started again on the same file: the restore brings back the typed
+// character and, when its record was whole, the replace-all; the file saved on closing is
+// exactly one of the two texts. Run on request (LUMEVARA_E2E_LARGE=1).
+TEST_F(EndToEnd, AKillWhileALargeReplaceAllIsJournaledLosesNothingElse)
+{
+    if (!std::getenv("LUMEVARA_E2E_LARGE"))
+        GTEST_SKIP() << "set LUMEVARA_E2E_LARGE=1 to run";
+    const auto begin = std::chrono::steady_clock::now();
+    auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    std::string text = largeText("web-source");
+    while (text.ends_with("\n\n"))
+        text.pop_back();
+    const std::string path = m_folder + "/ersetzen.txt";
+    writeFile(path, text);
+    const std::uint64_t typedOnly = savedHash(text, false);
+    const std::uint64_t withReplaceAll = savedHash(text, true);
+    text = std::string();
+
+    std::uintmax_t killedAt = 0;
+    {
+        auto program = start({path});
+        const std::string window = waitForWindow("ersetzen\\.txt$", 600s);
+        ASSERT_FALSE(window.empty());
+        std::this_thread::sleep_for(1s);
+        type(window, "Q");
+        const auto synced = std::chrono::steady_clock::now() + 60s;
+        while (journalSize(m_state) == 0 && std::chrono::steady_clock::now() < synced)
+            std::this_thread::sleep_for(100ms);
+        const std::uintmax_t typed = journalSize(m_state);
+        ASSERT_GT(typed, 0u) << "the typed character was not journaled";
+
+        // Ctrl+H opens the replace boxes; "Los" (at the left of the bar) replaces all.
+        key(window, "ctrl+h");
+        xdotool("type --delay 30 div");
+        xdotool("key Tab");
+        xdotool("type --delay 30 span");
+        xdotool("mousemove --window " + window + " 44 57 click 1");
+        std::printf("replace-all started after %.1f s\n", seconds());
+        std::fflush(stdout); // not again from the next child's copy of the buffer
+        const auto end = std::chrono::steady_clock::now() + 600s;
+        while ((killedAt = journalSize(m_state)) <= typed + 4096 &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(::kill(program->pid(), SIGKILL), 0);
+        ASSERT_TRUE(program->waitExit(60s).has_value());
+        ASSERT_GT(killedAt, typed + 4096) << "the replace-all was never journaled";
+        std::printf("killed after %.1f s with %ju journal bytes written\n", seconds(), killedAt);
+        std::fflush(stdout);
+    }
+
+    auto program = start({path});
+    const std::string question = waitForWindow("^Lumevara$", 600s);
+    ASSERT_FALSE(question.empty()) << "no question about the unsaved edits";
+    key(question, "Return");
+    const std::string window = waitForWindow("ersetzen\\.txt$", 600s);
+    ASSERT_FALSE(window.empty());
+    closeWindow(window);
+    expectCleanExit(*program, 900s);
+    const std::uint64_t saved = fileHash(path);
+    EXPECT_TRUE(saved == typedOnly || saved == withReplaceAll)
+        << "the saved text is neither the typed one nor the replaced one";
+    std::printf("restored %s; done after %.1f s\n",
+                saved == withReplaceAll ? "the replace-all" : "the typing only", seconds());
+}
+
 } // namespace

@@ -2,12 +2,14 @@
 // destroyed without closing) come back on the next open, or are set aside when the file
 // changed; saving and closing remove the journal; a journal that cannot be written says so once.
 #include "Journal.h"
+#include "DocumentJournal.h"
 #include "MainWindowFixture.h"
 #include "ShowMessage.h"
 #include "TSynEdit.h"
 #include "TempFolder.h"
 
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -28,6 +30,17 @@ std::string readAll(const fs::path &path)
     std::stringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// The journals in the state folder (lock files of live instances aside).
+std::vector<fs::path> journals()
+{
+    std::vector<fs::path> found;
+    for (const auto &entry : fs::directory_iterator(document::journalFolder()))
+        if (entry.path().extension() != ".lock")
+            found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 // Lets the window and the journal's thread work until `done` holds (at most ten seconds).
@@ -135,7 +148,7 @@ TEST_F(JournalTest, DiscardSaveAndCloseRemoveTheJournal)
     questions.clear();
     open(file);
     EXPECT_TRUE(questions.isEmpty());
-    EXPECT_TRUE(fs::is_empty(document::journalFolder()));
+    EXPECT_TRUE(journals().empty());
 }
 
 TEST_F(JournalTest, AChangedFileRestoresNothingAndSetsTheEditsAside)
@@ -184,6 +197,111 @@ TEST_F(JournalTest, TheInitialTextIsOfferedOnTheNextStartWithoutAFile)
     crashAndStartAgain();
     EXPECT_EQ(questions.size(), 2) << "asked once more (open and discard), not at this start";
     EXPECT_EQ(editorText(), initial);
+}
+
+// Two instances on one file (here two journals of documents in one process, as two windows
+// would have): each keeps a journal of its own; only the one of an instance that is gone comes
+// back, and it becomes the new instance's.
+TEST_F(JournalTest, InstancesOnOneFileKeepJournalsOfTheirOwn)
+{
+    const fs::path file = folder.write("geteilt.txt", "eins\n");
+    const auto identity = document::fileIdentity(file.string());
+    struct Instance
+    {
+        syn::Document document;
+        DocumentJournal journal{document, nullptr};
+    };
+    auto startOn = [&](const char *typed) {
+        auto instance = std::make_unique<Instance>();
+        instance->document.setText("eins\n");
+        const auto recovery = instance->journal.opened(file.string(), identity);
+        EXPECT_EQ(recovery.kind, document::Recovery::Kind::Nothing);
+        instance->document.replaceRange(0, 0, typed);
+        return instance;
+    };
+    auto first = startOn("A");
+    auto second = startOn("B");
+    auto editsIn = [](const fs::path &journal) {
+        const auto contents = document::readJournal(readAll(journal));
+        return contents ? contents->edits.size() == 1 ? contents->edits.front().bytes : "?" : "";
+    };
+    auto journalsHold = [&](std::vector<std::string> expected) {
+        return waitFor([&] {
+            std::vector<std::string> held;
+            for (const fs::path &journal : journals())
+                if (!journal.filename().string().starts_with("ohne-datei"))
+                    held.push_back(editsIn(journal));
+            std::sort(held.begin(), held.end());
+            std::sort(expected.begin(), expected.end());
+            return held == expected;
+        });
+    };
+    ASSERT_TRUE(journalsHold({"A", "B"}));
+
+    // The second instance is killed: a third one is offered its edits, never the first's.
+    second.reset();
+    auto third = std::make_unique<Instance>();
+    third->document.setText("eins\n");
+    const auto recovery = third->journal.opened(file.string(), identity);
+    ASSERT_EQ(recovery.kind, document::Recovery::Kind::Offer);
+    third->journal.restore(recovery.edits);
+    EXPECT_EQ(third->document.text(), "Beins\n");
+    third->document.replaceRange(1, 1, "C");
+    ASSERT_TRUE(journalsHold({"A", "?"})) << "the third goes on in the journal it restored";
+
+    // A save of the first removes its own journal only.
+    first->journal.saved(file.string(), identity);
+    ASSERT_TRUE(journalsHold({"?"}));
+    third.reset();
+    auto fourth = std::make_unique<Instance>();
+    fourth->document.setText("eins\n");
+    const auto last = fourth->journal.opened(file.string(), identity);
+    ASSERT_EQ(last.kind, document::Recovery::Kind::Offer);
+    fourth->journal.restore(last.edits);
+    EXPECT_EQ(fourth->document.text(), "BCeins\n");
+}
+
+// The same through two windows: the second window on a file the first has open asks nothing;
+// each window's edits come back on their own after each crash.
+TEST_F(JournalTest, ASecondWindowOnTheSameFileNeitherAsksNorTakesTheFirstsEdits)
+{
+    const fs::path file = folder.write("geteilt.txt", "eins\n");
+    open(file);
+    type("A");
+    auto other = std::make_unique<TForm1>();
+    other->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other.get()));
+    other->FormDropFiles(other.get(), {QString::fromStdString(file.string())});
+    EXPECT_TRUE(questions.isEmpty()) << "the first window's edits are not offered while it runs";
+    other->TimerFocus->stop();
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+    other->SynEdit->setFocus();
+    QTest::keyClicks(other->SynEdit, "B");
+    ASSERT_EQ(other->SynEdit->editor().document().text(), "Beins");
+    ASSERT_TRUE(waitFor([&] { return journals().size() == 2; }));
+
+    other.reset(); // a crash of the second window's program
+    auto third = std::make_unique<TForm1>();
+    third->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(third.get()));
+    third->FormDropFiles(third.get(), {QString::fromStdString(file.string())});
+    ASSERT_EQ(questions, QStringList{restoreQuestion});
+    EXPECT_EQ(third->SynEdit->editor().document().text(), "Beins");
+    third.reset();
+
+    crashAndStartAgain();
+    questions.clear();
+    answer = 1; // Verwerfen
+    open(file);
+    ASSERT_EQ(questions.size(), 1) << "the newest first";
+    EXPECT_EQ(editorText(), "eins");
+    answer = 0;
+    crashAndStartAgain();
+    questions.clear();
+    open(file);
+    ASSERT_EQ(questions.size(), 1) << "the older one once the newest is dealt with";
+    EXPECT_EQ(editorText(), "Aeins");
 }
 
 TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsNeitherEditingNorSaving)
