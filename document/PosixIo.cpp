@@ -52,6 +52,23 @@ long long readFully(int fd, char *buffer, std::size_t size)
     return (long long)done;
 }
 
+long long readFullyAt(int fd, char *buffer, std::size_t size, long long offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done, off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    return (long long)done;
+}
+
 bool writeFully(int fd, const char *buffer, std::size_t size)
 {
     while (size > 0) {
@@ -81,6 +98,20 @@ void adviseHugePages(void *buffer, std::size_t size)
     const std::uintptr_t end = (std::uintptr_t(buffer) + size) & ~(hugePage - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+    (void)size;
+#endif
+}
+
+void prefault(void *buffer, std::size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (std::uintptr_t(buffer) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (std::uintptr_t(buffer) + size) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
     (void)buffer;
     (void)size;

@@ -30,11 +30,18 @@ std::string errorText(int error);
 // Reads until `size` bytes are there or the file ends; returns the count, -1 on error (errno).
 long long readFully(int fd, char *buffer, std::size_t size);
 
+// Reads from file offset `offset` on (pread: the descriptor's own offset stays), like readFully.
+long long readFullyAt(int fd, char *buffer, std::size_t size, long long offset);
+
 // Writes all `size` bytes; false on error (errno set; a write of 0 bytes counts as ENOSPC).
 bool writeFully(int fd, const char *buffer, std::size_t size);
 
 // Asks for transparent huge pages on the inside of a large buffer (fewer page faults when it
 // is first touched). Does nothing for small buffers or where unsupported.
 void adviseHugePages(void *buffer, std::size_t size);
+
+// Backs the whole pages inside [buffer, buffer + size) with memory now, as a first write
+// would, so that two threads can share the page faults of one large buffer. A hint only.
+void prefault(void *buffer, std::size_t size);
 
 } // namespace document::io

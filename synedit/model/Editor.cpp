@@ -627,11 +627,11 @@ const Document &Editor::document() const
     return m_impl->doc;
 }
 
-void Editor::setText(std::string text, bool emptyLine)
+void Editor::setText(std::string text, bool emptyLine, LineStarts starts)
 {
     CommandScope scope(*m_impl);
     auto &d = *m_impl;
-    d.doc.setText(std::move(text), emptyLine);
+    d.doc.setText(std::move(text), emptyLine, std::move(starts));
     d.forgetMarks();
     d.longestValid = false;
     d.sel = {{}, {}, d.defaultMode};
