@@ -52,8 +52,9 @@ void expectLoaded(const document::LoadedText &loaded, const std::string &text, s
     EXPECT_EQ(loaded.lineCount, lines) << "pieces of " << chunk;
     const std::vector<std::int64_t> starts = startsGiven(loaded.lineStarts);
     // Only text decoded after reading comes without an index.
-    if (!starts.empty() || loaded.encoding.rfind("UTF-16", 0) != 0)
+    if (!starts.empty() || loaded.encoding.rfind("UTF-16", 0) != 0) {
         EXPECT_TRUE(starts == startsOf(text)) << "pieces of " << chunk;
+    }
 }
 
 TEST_P(LoaderTable, GivesJoinedLinesCountAndIndex)
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"OnlyALineEnd", "\r\n", "", 1, "UTF-8"},
         LoadCase{"EmptyLastLine", "a\r\n\r\n", "a\n", 2, "UTF-8"},
         LoadCase{"MixedEnds", "1\r2\n3\r\n4", "1\n2\n3\n4", 4, "UTF-8"},
-        LoadCase{"OnlyLineEnds", "\r\r\n\n\r\n\r", "\n\n\n", 4, "UTF-8"},
+        LoadCase{"OnlyLineEnds", "\r\r\n\n\r\n\r", "\n\n\n\n", 5, "UTF-8"},
         LoadCase{"OneLoneCr", "\r", "", 1, "UTF-8"},
         // Line ends around the sixteen-byte steps of the scan and around the sample's end.
         LoadCase{"LineEndsAroundSteps",
