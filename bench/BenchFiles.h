@@ -14,6 +14,9 @@ std::string webSourceFile(std::int64_t bytes);
 // A file of `bytes` bytes that is one single line.
 std::string singleLineFile(std::int64_t bytes);
 
+// A sparse file of `bytes` NUL bytes (no disk space used): one single line.
+std::string sparseNulFile(std::int64_t bytes);
+
 // Reads a whole file into a string (untimed warm-up and the baseline).
 std::string readFile(const std::string &path);
 

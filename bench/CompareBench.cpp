@@ -41,7 +41,14 @@ struct Input
     // whose time there, scaled up, exceeds kSlowSeconds is not run here.
     std::string probe;
     double scale = 1;
-    std::string path() const { return singleLine ? singleLineFile(bytes) : webSourceFile(bytes); }
+    // NUL bytes only, from a sparse file; measured on opening alone.
+    bool nul = false;
+    std::string path() const
+    {
+        return nul          ? sparseNulFile(bytes)
+               : singleLine ? singleLineFile(bytes)
+                            : webSourceFile(bytes);
+    }
 };
 
 // The engines holding the current input's document, kept between the operations on it.
@@ -285,8 +292,10 @@ std::vector<Input> inputs()
                                {"100MB", 100 * kMiB, false, 2, "10MB", 10},
                                {"1MB-one-line", kMiB, true, 1, "", 1},
                                {"50MB-one-line", 50 * kMiB, true, 1, "1MB-one-line", 50}};
-    if (envSet("LUMEVARA_BENCH_HUGE"))
+    if (envSet("LUMEVARA_BENCH_HUGE")) {
         list.push_back({"1GB", 1024 * kMiB, false, 1, "100MB", 10});
+        list.push_back({"2GB-NUL", 2048 * kMiB, true, 1, "", 1, true});
+    }
     return list;
 }
 
@@ -301,9 +310,14 @@ void registerAll()
         for (int o = int(Op::Open); o <= int(Op::Save); ++o) {
             const Op op = Op(o);
             const int rounds = op == Op::PeakMemory ? 1 : input.rounds;
+            // The other engines take minutes on one line of gigabytes, and the other operations
+            // belong to the rows of long lines.
+            if (input.nul && op != Op::Open && op != Op::PeakMemory)
+                continue;
             for (int round = 0; round < rounds; ++round) {
                 for (Kind kind : kinds) {
-                    if (!probes[kind]->supports(op))
+                    if (!probes[kind]->supports(op) ||
+                        (input.nul && kind != Kind::Lumevara && kind != Kind::Limit))
                         continue;
                     const std::string name = input.label + "/" + opName(op) + "/" + kindName(kind);
                     benchmark::internal::Benchmark *b = nullptr;
