@@ -104,18 +104,4 @@ void adviseHugePages(void *buffer, std::size_t size)
 #endif
 }
 
-void prefault(void *buffer, std::size_t size)
-{
-#ifdef MADV_POPULATE_WRITE
-    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t begin = (std::uintptr_t(buffer) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (std::uintptr_t(buffer) + size) & ~(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)buffer;
-    (void)size;
-#endif
-}
-
 } // namespace document::io

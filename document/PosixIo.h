@@ -40,8 +40,4 @@ bool writeFully(int fd, const char *buffer, std::size_t size);
 // is first touched). Does nothing for small buffers or where unsupported.
 void adviseHugePages(void *buffer, std::size_t size);
 
-// Backs the whole pages inside [buffer, buffer + size) with memory now, as a first write
-// would, so that two threads can share the page faults of one large buffer. A hint only.
-void prefault(void *buffer, std::size_t size);
-
 } // namespace document::io

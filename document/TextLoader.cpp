@@ -221,22 +221,6 @@ template <typename F> std::optional<std::thread> startHelper(F &&work)
     }
 }
 
-// Backs the buffer with memory from two threads at once: the kernel clears every new page, and
-// for a large file that is the biggest single cost of reading it.
-void prefaultShared(char *data, std::size_t size)
-{
-    if (size < parallelMinimum) {
-        io::prefault(data, size);
-        return;
-    }
-    const std::size_t half = size / 2;
-    std::optional<std::thread> helper =
-        startHelper([=] { io::prefault(data + half, size - half); });
-    io::prefault(data, helper ? half : size);
-    if (helper)
-        helper->join();
-}
-
 // Reads `size` bytes from file offset `offset` into `out`, in pieces that this thread and a
 // helper take in turn, and calls consume(bytes read so far) on this thread after each piece, in
 // file order, while later pieces are still being read. Returns the bytes read: fewer than
@@ -424,7 +408,6 @@ LoadedText loadTextFile(const std::filesystem::path &path, std::size_t chunkByte
     std::string raw;
     raw.reserve(expected - skip + room);
     io::adviseHugePages(raw.data(), raw.capacity());
-    prefaultShared(raw.data(), expected - skip);
     raw.resize(expected - skip);
     std::memcpy(raw.data(), sample.data() + skip, head - skip);
 
