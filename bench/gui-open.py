@@ -168,8 +168,9 @@ def measure(command, env):
     """Seconds from launch to the first idle second after the window appears, VmHWM (KiB) and
     seconds from launch to the window being mapped."""
     start = time.monotonic()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, start_new_session=True)
+    errors = tempfile.TemporaryFile(mode="w+")
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=errors,
+                               start_new_session=True)
     samples = []  # (seconds since start, CPU ticks)
     mapped_at = None
     next_map_check = 0.0
@@ -177,7 +178,10 @@ def measure(command, env):
         while True:
             now = time.monotonic() - start
             if process.poll() is not None:
-                raise RuntimeError("%s ended early (exit %s)" % (command[0], process.returncode))
+                errors.seek(0)
+                last = errors.read().strip().splitlines()[-3:]
+                raise RuntimeError("%s ended early (exit %s): %s" %
+                                   (command[0], process.returncode, " | ".join(last)))
             if now > TIMEOUT:
                 raise RuntimeError("%s still busy after %d s" % (command[0], TIMEOUT))
             samples.append((now, cpu_ticks(process.pid)))
@@ -197,6 +201,7 @@ def measure(command, env):
             time.sleep(POLL)
     finally:
         stop(process)
+        errors.close()
 
 
 MACHINE_C = r"""
