@@ -110,7 +110,20 @@ std::string cjkLineFile(std::int64_t bytes)
 
 std::string webSourceFile(std::int64_t bytes) { return ensure("web", bytes, false); }
 
-std::string singleLineFile(std::int64_t bytes) { return ensure("oneline", bytes, true); }
+std::string singleLineFile(std::int64_t bytes)
+{
+    return ensure("oneline", bytes, true);
+}
+
+std::string sparseNulFile(std::int64_t bytes)
+{
+    const std::string path = benchDir() + "/nul-" + std::to_string(bytes) + ".txt";
+    if (!std::filesystem::exists(path) || std::int64_t(std::filesystem::file_size(path)) != bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+        std::filesystem::resize_file(path, std::uintmax_t(bytes));
+    }
+    return path;
+}
 
 std::string readFile(const std::string &path)
 {

@@ -17,6 +17,8 @@ std::string singleLineFile(std::int64_t bytes);
 // One single line of `bytes` bytes: NUL bytes only, or CJK ideographs without any space.
 std::string nulLineFile(std::int64_t bytes);
 std::string cjkLineFile(std::int64_t bytes);
+// A sparse file of `bytes` NUL bytes (no disk space used): one single line.
+std::string sparseNulFile(std::int64_t bytes);
 
 // Reads a whole file into a string (untimed warm-up and the baseline).
 std::string readFile(const std::string &path);

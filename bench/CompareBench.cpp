@@ -41,15 +41,19 @@ struct Input
     // whose time there, scaled up, exceeds kSlowSeconds is not run here.
     std::string probe;
     double scale = 1;
-    // A line no byte class breaks: measured for the screen at its end only.
+    // A line no byte class breaks: measured for the screen at its end only. A sparse file of
+    // NUL bytes: measured on opening alone.
     enum Fill
     {
         Web,
         Nul,
-        Cjk
+        Cjk,
+        SparseNul
     } fill = Web;
     std::string path() const
     {
+        if (fill == SparseNul)
+            return sparseNulFile(bytes);
         if (fill != Web)
             return fill == Nul ? nulLineFile(bytes) : cjkLineFile(bytes);
         return singleLine ? singleLineFile(bytes) : webSourceFile(bytes);
@@ -318,8 +322,10 @@ std::vector<Input> inputs()
     list.push_back({"20MB-NUL-line", 20 * kMiB, true, 2, "", 1, Input::Nul});
     list.push_back({"200MB-NUL-line", 200 * kMiB, true, 1, "20MB-NUL-line", 10, Input::Nul});
     list.push_back({"60MB-CJK-line", 60 * kMiB, true, 2, "", 1, Input::Cjk});
-    if (envSet("LUMEVARA_BENCH_HUGE"))
+    if (envSet("LUMEVARA_BENCH_HUGE")) {
         list.push_back({"1GB", 1024 * kMiB, false, 1, "100MB", 10});
+        list.push_back({"2GB-NUL", 2048 * kMiB, true, 1, "", 1, Input::SparseNul});
+    }
     return list;
 }
 
@@ -334,13 +340,20 @@ void registerAll()
         for (int o = int(Op::Open); o <= int(Op::Save); ++o) {
             const Op op = Op(o);
             const int rounds = op == Op::PeakMemory ? 1 : input.rounds;
+            // The other engines take minutes on one line of gigabytes, and the other operations
+            // belong to the rows of long lines.
+            if (input.fill == Input::SparseNul && op != Op::Open && op != Op::PeakMemory)
+                continue;
             for (int round = 0; round < rounds; ++round) {
                 for (Kind kind : kinds) {
-                    if (!probes[kind]->supports(op))
+                    if (!probes[kind]->supports(op) ||
+                        (input.fill == Input::SparseNul && kind != Kind::Lumevara &&
+                         kind != Kind::Limit))
                         continue;
                     const bool endOnly = op == Op::Open || op == Op::PaintEnd ||
                                          op == Op::KeyAtEnd || op == Op::Blink;
-                    if (input.fill != Input::Web && (kind != Kind::Lumevara || !endOnly))
+                    if ((input.fill == Input::Nul || input.fill == Input::Cjk) &&
+                        (kind != Kind::Lumevara || !endOnly))
                         continue;
                     if (input.fill == Input::Web && (op == Op::KeyAtEnd || op == Op::Blink))
                         continue;

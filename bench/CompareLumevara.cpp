@@ -30,7 +30,8 @@ public:
         document::OpenResult result = document::openDocument(path);
         if (!result.document)
             throw std::runtime_error(result.message);
-        m_edit.setText(std::move(result.document->text));
+        m_edit.setText(std::move(result.document->text), false,
+                       std::move(result.document->lineStarts));
     }
 
     void touch() override
@@ -100,12 +101,14 @@ public:
         const syn::Line lines = doc().lineCount();
         if (lines > 1) {
             const int screen = m_edit.viewport()->height() / m_edit.lineHeight();
-            const syn::Line base = syn::Line(fraction * double(std::max<syn::Line>(0, lines - screen)));
+            const syn::Line base =
+                syn::Line(fraction * double(std::max<syn::Line>(0, lines - screen)));
             const syn::Line line = fraction < 1 ? base + step * screen : base - step * screen;
             editor().setTopLine(std::clamp<syn::Line>(line, 0, lines - 1) + 1);
         } else {
             const syn::Pos base = syn::Pos(fraction * double(doc().length()));
-            const syn::Pos pos = fraction < 1 ? base + step * kScreenBytes : base - step * kScreenBytes;
+            const syn::Pos pos =
+                fraction < 1 ? base + step * kScreenBytes : base - step * kScreenBytes;
             const std::int64_t byte = middleByte(std::clamp<syn::Pos>(pos, 0, doc().length()));
             editor().setLeftChar(editor().byteToColumn(1, byte + 1));
         }
@@ -144,6 +147,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Engine> makeLumevara() { return std::make_unique<Lumevara>(); }
+std::unique_ptr<Engine> makeLumevara()
+{
+    return std::make_unique<Lumevara>();
+}
 
 } // namespace bench

@@ -50,8 +50,11 @@ OpenResult openDocument(const std::string &path)
     }
     try {
         LoadedText loaded = loadTextFile(fromUtf8(path));
-        if (loaded.encoding == "ANSI")
+        if (loaded.encoding == "ANSI") {
             loaded.text = ansiToUtf8(std::move(loaded.text));
+            // The conversion moves the bytes: the editor indexes the new text itself.
+            loaded.lineStarts = LineStarts();
+        }
         result.document = std::move(loaded);
     } catch (const FileOpenError &error) {
         result.message = std::string(openErrorPrefix) + error.what();

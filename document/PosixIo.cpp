@@ -52,6 +52,23 @@ long long readFully(int fd, char *buffer, std::size_t size)
     return (long long)done;
 }
 
+long long readFullyAt(int fd, char *buffer, std::size_t size, long long offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done, off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    return (long long)done;
+}
+
 bool writeFully(int fd, const char *buffer, std::size_t size)
 {
     while (size > 0) {

@@ -30,6 +30,9 @@ std::string errorText(int error);
 // Reads until `size` bytes are there or the file ends; returns the count, -1 on error (errno).
 long long readFully(int fd, char *buffer, std::size_t size);
 
+// Reads from file offset `offset` on (pread: the descriptor's own offset stays), like readFully.
+long long readFullyAt(int fd, char *buffer, std::size_t size, long long offset);
+
 // Writes all `size` bytes; false on error (errno set; a write of 0 bytes counts as ENOSPC).
 bool writeFully(int fd, const char *buffer, std::size_t size);
 

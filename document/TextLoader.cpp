@@ -6,10 +6,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace document {
 
@@ -69,30 +79,218 @@ void appendUtf8(std::string &out, char32_t c)
                              io::errorText(error) + ").");
 }
 
-// Reads from `fd` to the end into `text` from `offset` on; `text` already holds `offset` bytes
-// and has room for the expected rest.
-void readRest(int fd, std::string &text, std::size_t offset, const std::filesystem::path &path)
+// Positions up to this fit the 32-bit line index (the text buffer's own limit).
+constexpr std::size_t narrowLimit = std::size_t(std::numeric_limits<std::int32_t>::max()) - 1;
+// Below this many bytes a second thread costs more than it saves.
+constexpr std::size_t parallelMinimum = std::size_t(16) << 20;
+
+// Records the start of the line behind each '\n' in data[from, end) up to the first '\r', as
+// the position it gets once the bytes from `from` on are moved to `to`; returns the position of
+// that '\r', or `end`. Sixteen bytes a step: most lines are too short for a memchr call a line.
+template <typename P>
+std::size_t recordUntilCr(const char *data, std::size_t from, std::size_t end, std::size_t to,
+                          std::vector<P> &starts)
 {
-    for (;;) {
-        if (offset == text.size())
-            text.resize(text.size() < 4096 ? 4096 : text.size() + text.size() / 2);
-        const long long got = io::readFully(fd, text.data() + offset, text.size() - offset);
-        if (got < 0)
-            throwReadError(path, errno);
-        offset += std::size_t(got);
-        if (offset < text.size())
-            break;
-        // The buffer filled up: the file may have grown since its size was taken; probe on.
-        char probe;
-        const long long more = io::readFully(fd, &probe, 1);
-        if (more < 0)
-            throwReadError(path, errno);
-        if (more == 0)
-            break;
-        text.resize(text.size() + text.size() / 2 + 1);
-        text[offset++] = probe;
+    const std::size_t shift = to - from + 1; // wraps for to < from; the sums come out right
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= end; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        unsigned lfBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        const unsigned crBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+        if (crBits != 0)
+            lfBits &= (crBits & -crBits) - 1; // only the ones before the first CR
+        for (; lfBits != 0; lfBits &= lfBits - 1)
+            starts.push_back(P(i + std::size_t(__builtin_ctz(lfBits)) + shift));
+        if (crBits != 0)
+            return i + std::size_t(__builtin_ctz(crBits));
     }
-    text.resize(offset);
+#endif
+    for (; i < end; ++i) {
+        if (data[i] == '\r')
+            return i;
+        if (data[i] == '\n')
+            starts.push_back(P(i + shift));
+    }
+    return end;
+}
+
+// Makes the text out of the raw bytes, piece by piece in file order: CR LF and lone CR become
+// '\n' in place (the text only shrinks, so writing never overtakes reading) and the start of
+// every line is recorded on the way. The positions are 32-bit until one would not fit.
+class LineScanner
+{
+public:
+    explicit LineScanner(std::size_t expectedSize)
+    {
+        if (expectedSize + 1 >= narrowLimit)
+            m_starts.emplace<1>();
+        std::visit(
+            [&](auto &starts) {
+                // A rough guess (one line per 32 bytes) saves most regrowth; the pages it does
+                // not reach are never touched.
+                starts.reserve(expectedSize / 32 + 2);
+                io::adviseHugePages(starts.data(), starts.capacity() * sizeof(starts[0]));
+                starts.push_back(0);
+            },
+            m_starts);
+    }
+
+    // Takes the raw bytes up to `end` (all before were taken already); `data` is the storage,
+    // which may have moved since the last call.
+    void scan(char *data, std::size_t end)
+    {
+        if (m_starts.index() == 0 && end + 1 >= narrowLimit)
+            widen();
+        std::visit([&](auto &starts) { scanInto(starts, data, end); }, m_starts);
+    }
+
+    // Ends the text: a line end at the very end starts no further line. Returns the text's
+    // length; `lines` gets the line count (0 for no bytes at all).
+    std::size_t finish(const char *data, std::int64_t &lines)
+    {
+        return std::visit(
+            [&](auto &starts) {
+                using P = typename std::decay_t<decltype(starts)>::value_type;
+                std::size_t length = m_write;
+                if (length > 0 && data[length - 1] == '\n')
+                    --length; // the start recorded behind it is length + 1, the index's end
+                else
+                    starts.push_back(P(length + 1));
+                lines = m_write == 0 ? 0 : std::int64_t(starts.size()) - 1;
+                return length;
+            },
+            m_starts);
+    }
+
+    LineStarts takeStarts() { return std::move(m_starts); }
+
+private:
+    template <typename P> void scanInto(std::vector<P> &starts, char *data, std::size_t end)
+    {
+        std::size_t read = m_read;
+        std::size_t write = m_write;
+        if (m_afterCr && read < end) {
+            m_afterCr = false;
+            if (data[read] == '\n')
+                ++read;
+        }
+        while (read < end) {
+            const std::size_t stop = recordUntilCr(data, read, end, write, starts);
+            if (write != read)
+                std::memmove(data + write, data + read, stop - read);
+            write += stop - read;
+            read = stop;
+            if (read == end)
+                break;
+            // data[read] is a CR: it becomes LF, and swallows an LF right after it, which may
+            // only come with the next piece.
+            data[write++] = '\n';
+            starts.push_back(P(write));
+            if (++read == end)
+                m_afterCr = true;
+            else if (data[read] == '\n')
+                ++read;
+        }
+        m_read = read;
+        m_write = write;
+    }
+
+    void widen()
+    {
+        const std::vector<std::int32_t> &narrow = std::get<0>(m_starts);
+        std::vector<std::int64_t> wide(narrow.begin(), narrow.end());
+        m_starts = std::move(wide);
+    }
+
+    LineStarts m_starts;
+    std::size_t m_read = 0;  // raw bytes taken
+    std::size_t m_write = 0; // text bytes made of them
+    bool m_afterCr = false;  // the last byte taken was a CR
+};
+
+// Starts `work` on a thread of its own; none when the system has no thread to give.
+template <typename F> std::optional<std::thread> startHelper(F &&work)
+{
+    try {
+        return std::thread(std::forward<F>(work));
+    } catch (const std::system_error &) {
+        return std::nullopt;
+    }
+}
+
+// Reads `size` bytes from file offset `offset` into `out`, in pieces that this thread and a
+// helper take in turn, and calls consume(bytes read so far) on this thread after each piece, in
+// file order, while later pieces are still being read. Returns the bytes read: fewer than
+// `size` when the file ended early. Returns -1 on a read error (errno set).
+template <typename Consume>
+long long readPieces(int fd, char *out, std::size_t size, long long offset, std::size_t chunk,
+                     Consume &&consume)
+{
+    struct Piece
+    {
+        std::atomic<bool> done{false};
+        long long got = 0;
+        int error = 0;
+    };
+    const std::size_t count = (size + chunk - 1) / chunk;
+    if (count == 0)
+        return 0;
+    const std::unique_ptr<Piece[]> pieces(new Piece[count]);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    auto readNext = [&]() {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        const std::size_t i = next.fetch_add(1);
+        if (i >= count)
+            return false;
+        const std::size_t begin = i * chunk;
+        Piece &piece = pieces[i];
+        piece.got = io::readFullyAt(fd, out + begin, std::min(chunk, size - begin),
+                                    offset + (long long)begin);
+        piece.error = errno;
+        piece.done.store(true, std::memory_order_release);
+        piece.done.notify_one();
+        return true;
+    };
+    std::optional<std::thread> helper;
+    if (count > 1 && size >= parallelMinimum)
+        helper = startHelper([&] {
+            while (readNext()) {
+            }
+        });
+    // Joined on every way out, an exception from `consume` included.
+    struct Join
+    {
+        std::atomic<bool> &stop;
+        std::optional<std::thread> &helper;
+        ~Join()
+        {
+            stop = true;
+            if (helper)
+                helper->join();
+        }
+    } join{stop, helper};
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Piece &piece = pieces[i];
+        while (!piece.done.load(std::memory_order_acquire)) {
+            if (!readNext())
+                piece.done.wait(false, std::memory_order_acquire);
+        }
+        if (piece.got < 0) {
+            errno = piece.error;
+            return -1;
+        }
+        total = i * chunk + std::size_t(piece.got);
+        consume(total);
+        if (std::size_t(piece.got) < std::min(chunk, size - i * chunk))
+            break;
+    }
+    return (long long)total;
 }
 
 } // namespace
@@ -169,7 +367,7 @@ std::string decodeUtf16(const unsigned char *data, std::size_t size, bool bigEnd
     return out;
 }
 
-LoadedText loadTextFile(const std::filesystem::path &path)
+LoadedText loadTextFile(const std::filesystem::path &path, std::size_t chunkBytes)
 {
     io::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid())
@@ -180,11 +378,13 @@ LoadedText loadTextFile(const std::filesystem::path &path)
     if (S_ISDIR(status.st_mode))
         throwOpenError(path, EISDIR);
 
-    std::array<unsigned char, encodingSampleSize> sample{};
-    const long long sampleSize =
+    std::array<unsigned char, encodingSampleSize + encodingLookahead> sample{};
+    const long long sampleRead =
         io::readFully(file.get(), reinterpret_cast<char *>(sample.data()), sample.size());
-    if (sampleSize < 0)
+    if (sampleRead < 0)
         throwReadError(path, errno);
+    const std::size_t sampleSize =
+        std::min<std::size_t>(std::size_t(sampleRead), encodingSampleSize);
 
     const bool utf16Le = sampleSize >= 2 && sample[0] == 0xFF && sample[1] == 0xFE;
     const bool utf16Be = sampleSize >= 2 && sample[0] == 0xFE && sample[1] == 0xFF;
@@ -192,10 +392,16 @@ LoadedText loadTextFile(const std::filesystem::path &path)
         sampleSize >= 3 && sample[0] == 0xEF && sample[1] == 0xBB && sample[2] == 0xBF;
     const std::size_t skip = utf16Le || utf16Be ? 2 : utf8Mark ? 3 : 0;
 
-    // The sample is copied into the final string and the rest is read right behind it.
-    const std::size_t expected = S_ISREG(status.st_mode) && status.st_size > sampleSize
-                                     ? std::size_t(status.st_size)
-                                     : std::size_t(sampleSize);
+    LoadedText loaded;
+    loaded.encoding =
+        guessEncodingOfSample(sample.data(), std::int32_t(sampleSize), sample.data() + sampleSize,
+                              std::int32_t(std::size_t(sampleRead) - sampleSize));
+
+    // What was read so far is copied into the final string and the rest is read right behind
+    // it, so every byte is copied once.
+    const std::size_t head = std::size_t(sampleRead);
+    const std::size_t expected =
+        S_ISREG(status.st_mode) && status.st_size > sampleRead ? std::size_t(status.st_size) : head;
     // Spare capacity behind the text becomes the editor's gap: the first keystroke then finds
     // room instead of copying the whole text.
     const std::size_t room = std::clamp<std::size_t>(expected / 8, minEditRoom, maxEditRoom);
@@ -203,27 +409,52 @@ LoadedText loadTextFile(const std::filesystem::path &path)
     raw.reserve(expected - skip + room);
     io::adviseHugePages(raw.data(), raw.capacity());
     raw.resize(expected - skip);
-    std::memcpy(raw.data(), sample.data() + skip, std::size_t(sampleSize) - skip);
-    if (std::size_t(sampleSize) == sample.size())
-        readRest(file.get(), raw, std::size_t(sampleSize) - skip, path);
-    else
-        raw.resize(std::size_t(sampleSize) - skip);
+    std::memcpy(raw.data(), sample.data() + skip, head - skip);
 
-    LoadedText loaded;
-    const std::size_t behind = std::size_t(sampleSize) - skip; // raw's bytes after the sample
-    const auto following = reinterpret_cast<const unsigned char *>(raw.data()) + behind;
-    const auto followingSize =
-        std::int32_t(std::min<std::size_t>(raw.size() - behind, encodingLookahead));
-    loaded.encoding =
-        guessEncodingOfSample(sample.data(), std::int32_t(sampleSize), following, followingSize);
-    if (utf16Le || utf16Be) {
-        loaded.text =
-            decodeUtf16(reinterpret_cast<const unsigned char *>(raw.data()), raw.size(), utf16Be);
-        raw = std::string();
-    } else {
-        loaded.text = std::move(raw);
+    const bool decode = utf16Le || utf16Be;
+    LineScanner scanner(decode ? 0 : expected - skip);
+    std::size_t length = head - skip; // raw bytes in `raw`
+    auto take = [&](std::size_t end) {
+        length = end;
+        if (!decode)
+            scanner.scan(raw.data(), end);
+    };
+    take(length);
+    const long long rest = readPieces(file.get(), raw.data() + length, expected - head,
+                                      (long long)head, std::max<std::size_t>(chunkBytes, 1),
+                                      [&](std::size_t got) { take(head - skip + got); });
+    if (rest < 0)
+        throwReadError(path, errno);
+    // A file that filled everything may have grown since its size was taken: probe on.
+    bool more = sampleRead == (long long)sample.size() && std::size_t(rest) == expected - head;
+    while (more) {
+        char probe;
+        const long long got = io::readFullyAt(file.get(), &probe, 1, (long long)(skip + length));
+        if (got < 0)
+            throwReadError(path, errno);
+        if (got == 0)
+            break;
+        raw.resize(length + length / 2 + 1);
+        raw[length] = probe;
+        const long long tail =
+            io::readFullyAt(file.get(), raw.data() + length + 1, raw.size() - length - 1,
+                            (long long)(skip + length + 1));
+        if (tail < 0)
+            throwReadError(path, errno);
+        more = length + 1 + std::size_t(tail) == raw.size();
+        take(length + 1 + std::size_t(tail));
     }
-    loaded.lineCount = normalizeLineEnds(loaded.text);
+
+    if (decode) {
+        loaded.text =
+            decodeUtf16(reinterpret_cast<const unsigned char *>(raw.data()), length, utf16Be);
+        raw = std::string();
+        loaded.lineCount = normalizeLineEnds(loaded.text);
+        return loaded;
+    }
+    raw.resize(scanner.finish(raw.data(), loaded.lineCount));
+    loaded.text = std::move(raw);
+    loaded.lineStarts = scanner.takeStarts();
     return loaded;
 }
 

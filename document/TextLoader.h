@@ -5,8 +5,18 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace document {
+
+// The start of each line and, last, the text's length + 1 (as if the last line had a line end
+// too): the line index a text buffer takes over instead of scanning the text again. 32-bit while
+// every position fits, 64-bit otherwise. The same type as syn::LineStarts.
+using LineStarts = std::variant<std::vector<std::int32_t>, std::vector<std::int64_t>>;
+
+// The file is read in pieces of this size, by two threads taking them in turn.
+inline constexpr std::size_t defaultReadChunk = std::size_t(4) << 20;
 
 // The file could not be opened. what() reads like
 // Die Datei „<path>“ kann nicht geöffnet werden (<reason of the operating system>).
@@ -20,6 +30,9 @@ struct LoadedText
     std::string text;           // lines joined by '\n', no line end after the last line
     std::int64_t lineCount = 0; // 0 only for an empty file
     std::string encoding;       // the guess of GuessEncoding for the file's first 1024 bytes
+    // The index of `text`'s lines (at least {0, 1}); empty where the text was converted after
+    // reading (UTF-16) and the buffer has to index it itself.
+    LineStarts lineStarts;
 };
 
 // Reads the whole file once. A byte-order mark (FF FE, FE FF, EF BB BF, tested in this order) is
@@ -27,8 +40,11 @@ struct LoadedText
 // other text is kept byte for byte. CR LF, lone LF and lone CR all end a line; a line end at the
 // very end starts no further line. The text's string has spare capacity for editing (up to an
 // eighth of its size, at most 1 MiB) unless it was decoded from UTF-16.
+// The line ends are converted and the lines indexed piece by piece while the rest of the file
+// is still being read; `chunkBytes` sets the piece (tests use tiny ones).
 // Throws FileOpenError, or std::bad_alloc.
-LoadedText loadTextFile(const std::filesystem::path &path);
+LoadedText loadTextFile(const std::filesystem::path &path,
+                        std::size_t chunkBytes = defaultReadChunk);
 
 // Turns CR LF and lone CR into '\n' in place and drops one line end at the very end.
 // Returns the number of lines.

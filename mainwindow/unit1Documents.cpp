@@ -99,7 +99,8 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
         try {
             const QString encoding = QString::fromStdString(opened.document->encoding);
             const bool emptyLine = opened.document->lineCount > 0;
-            SynEdit->setText(std::move(opened.document->text), emptyLine);
+            SynEdit->setText(std::move(opened.document->text), emptyLine,
+                             std::move(opened.document->lineStarts));
             // Only now that the editor holds the new text may saves go to the new file.
             UTF8->setText(encoding);
             setCaption(displayFileName(FileName));

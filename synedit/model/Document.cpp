@@ -249,12 +249,12 @@ Document::Document() : m_impl(std::make_unique<DocumentImpl>()) {}
 
 Document::~Document() = default;
 
-void Document::setText(std::string text, bool emptyLine)
+void Document::setText(std::string text, bool emptyLine, LineStarts starts)
 {
     const Line oldLines = m_impl->buffer.lineCount();
     const Pos oldLength = m_impl->buffer.length();
     m_impl->emptyLine = emptyLine && text.empty();
-    m_impl->buffer.setText(std::move(text));
+    m_impl->buffer.setText(std::move(text), std::move(starts));
     m_impl->lines.reset(m_impl->buffer.lineCount());
     m_impl->history.clear();
     m_impl->notify(0, oldLines, m_impl->buffer.lineCount(), {0, oldLength, length()});

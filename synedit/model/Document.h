@@ -1,6 +1,7 @@
 // The text of one editor: bytes in lines, per-line change marks and bookmarks, undo and redo.
 #pragma once
 
+#include "LineStarts.h"
 #include "TextTypes.h"
 
 #include <cstdint>
@@ -90,7 +91,8 @@ public:
     // over the string's storage. Clears undo, bookmarks and change marks. An empty text holds
     // no line at all (an empty file) unless `emptyLine` is set: then it is one empty line (a
     // file of one line end). That choice lasts until the next setText, whatever the edits.
-    void setText(std::string text, bool emptyLine = false);
+    // `starts` is the text's line index when the caller has it already (see LineStarts).
+    void setText(std::string text, bool emptyLine = false, LineStarts starts = {});
     std::string text() const; // copies the whole text
     SplitView view() const;   // no copy; valid until the next edit
     Pos length() const;

@@ -402,11 +402,11 @@ const LineColumns &Editor::columns() const
     return m_impl->columns;
 }
 
-void Editor::setText(std::string text, bool emptyLine)
+void Editor::setText(std::string text, bool emptyLine, LineStarts starts)
 {
     CommandScope scope(*m_impl);
     auto &d = *m_impl;
-    d.doc.setText(std::move(text), emptyLine);
+    d.doc.setText(std::move(text), emptyLine, std::move(starts));
     d.sel.collapseTo({});
     d.window.top = 0;
     d.window.left = 0;

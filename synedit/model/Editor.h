@@ -61,7 +61,7 @@ public:
 
     // Replaces the whole text (as opening a file does): caret and view back to the start,
     // nothing marked as changed, undo cleared. `emptyLine`: see Document::setText.
-    void setText(std::string text, bool emptyLine = false);
+    void setText(std::string text, bool emptyLine = false, LineStarts starts = {});
 
     // Caret in screen columns and lines, 1-based; setters apply the corrections (line clamped
     // to 1..lineCount, column at least 1 and at most maxLeftChar, a column inside a tab stays,

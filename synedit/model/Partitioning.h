@@ -30,11 +30,13 @@ public:
         m_body.insertFromArray(0, init, 2);
     }
 
-    // Takes over `positions` (at least two, increasing) without copying.
+    // Takes over `positions` (at least two, increasing) without copying. Of their spare
+    // capacity only a 64th of their count becomes the gap: the rest stays untouched memory.
     void assign(std::vector<P> &&positions)
     {
         assert(positions.size() >= 2);
-        m_body.takeOver(std::move(positions));
+        const Index gap = std::max<Index>(64, Index(positions.size()) / 64);
+        m_body.takeOver(std::move(positions), gap);
         m_stepPartition = 0;
         m_stepLength = 0;
     }

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -59,15 +60,18 @@ public:
         return {m_body.data() + position + offset, std::size_t(count)};
     }
 
-    // Replaces the contents by `storage` without copying; its spare capacity becomes the gap.
-    void takeOver(Storage &&storage)
+    // Replaces the contents by `storage` without copying; its spare capacity, up to `maxGap`
+    // slots, becomes the gap (slots made part of the storage are written once, so they count
+    // as used memory).
+    void takeOver(Storage &&storage, Index maxGap = std::numeric_limits<Index>::max())
     {
         m_body = std::move(storage);
         m_lengthBody = Index(m_body.size());
         m_part1Length = m_lengthBody;
         m_gapLength = 0;
         if (m_body.capacity() > m_body.size()) {
-            m_body.resize(m_body.capacity());
+            const Index spare = Index(m_body.capacity()) - m_lengthBody;
+            m_body.resize(std::size_t(m_lengthBody + std::min(spare, maxGap)));
             m_gapLength = Index(m_body.size()) - m_lengthBody;
         }
     }

@@ -72,10 +72,37 @@ TextBuffer::TextBuffer(Pos wideThreshold)
         m_lines = Partitioning<std::int64_t>(1);
 }
 
-void TextBuffer::setText(std::string text)
+void TextBuffer::setText(std::string text, LineStarts starts)
 {
     m_bytes.takeOver(std::move(text));
-    indexLines();
+    std::visit(
+        [&](auto &given) {
+            // A wrong index would corrupt every later edit: one that does not end where the
+            // text ends is not taken.
+            if (given.size() >= 2 && given.front() == 0 && Pos(given.back()) == length() + 1)
+                adoptLines(std::move(given));
+            else
+                indexLines();
+        },
+        starts);
+}
+
+template <typename P> void TextBuffer::adoptLines(std::vector<P> &&starts)
+{
+    const bool wide = length() >= m_wideThreshold;
+    if (wide == (sizeof(P) == sizeof(std::int64_t))) {
+        Partitioning<P> lines(1);
+        lines.assign(std::move(starts));
+        m_lines = std::move(lines);
+    } else if (wide) {
+        Partitioning<std::int64_t> lines(1);
+        lines.assign(std::vector<std::int64_t>(starts.begin(), starts.end()));
+        m_lines = std::move(lines);
+    } else {
+        Partitioning<std::int32_t> lines(1);
+        lines.assign(std::vector<std::int32_t>(starts.begin(), starts.end()));
+        m_lines = std::move(lines);
+    }
 }
 
 void TextBuffer::indexLines()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Document.h"
+#include "LineStarts.h"
 #include "Partitioning.h"
 #include "SplitVector.h"
 
@@ -27,8 +28,9 @@ public:
 
     explicit TextBuffer(Pos wideThreshold = DefaultWideThreshold);
 
-    // Takes over the string's storage; its spare capacity becomes the gap.
-    void setText(std::string text);
+    // Takes over the string's storage; its spare capacity becomes the gap. `starts`, when not
+    // empty, is the text's line index (see LineStarts) and is taken over instead of scanning.
+    void setText(std::string text, LineStarts starts = {});
     // A new buffer holding this text with [pos, pos + length) replaced by `bytes`, for edits
     // that replace most of the text: one copy into fresh storage with the gap right behind the
     // new bytes, and a new line index (one memchr pass). Positions must lie in the text.
@@ -68,6 +70,8 @@ private:
     }
     void widenIfNeeded(Pos newLength);
     void indexLines(); // builds the line index of the bytes anew
+    // Takes over a line index made elsewhere, in the width this buffer uses for its length.
+    template <typename P> void adoptLines(std::vector<P> &&starts);
 
     SplitVector<char, std::string> m_bytes;
     std::variant<Partitioning<std::int32_t>, Partitioning<std::int64_t>> m_lines;

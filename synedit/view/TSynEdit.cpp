@@ -113,9 +113,9 @@ QString TSynEdit::lineText(int index) const
     return QString::fromStdString(m_editor->document().lineText(index));
 }
 
-void TSynEdit::setText(std::string &&text, bool emptyLine)
+void TSynEdit::setText(std::string &&text, bool emptyLine, syn::LineStarts &&starts)
 {
-    m_editor->setText(std::move(text), emptyLine);
+    m_editor->setText(std::move(text), emptyLine, std::move(starts));
     updateScrollBars();
     viewport()->update();
 }

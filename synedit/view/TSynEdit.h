@@ -66,7 +66,8 @@ public:
     QString lineText(int index) const; // 0-based
     // The whole text at once, '\n' between lines; takes over the string's storage.
     // `emptyLine`: an empty text is one empty line, not no line (see syn::Document::setText).
-    void setText(std::string &&text, bool emptyLine = false);
+    // `starts`: the text's line index when the loader made it (see syn::LineStarts).
+    void setText(std::string &&text, bool emptyLine = false, syn::LineStarts &&starts = {});
 
     // Caret and selection, 1-based screen columns and lines.
     std::int64_t caretX() const;

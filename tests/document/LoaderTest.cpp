@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <variant>
 
 using document::loadTextFile;
 
@@ -24,13 +25,48 @@ class LoaderTable : public ::testing::TestWithParam<LoadCase>
 {
 };
 
-TEST_P(LoaderTable, GivesJoinedLinesAndCount)
+// Line starts of `text` the obvious way, with the final length + 1.
+std::vector<std::int64_t> startsOf(const std::string &text)
+{
+    std::vector<std::int64_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n')
+            starts.push_back(std::int64_t(i) + 1);
+    starts.push_back(std::int64_t(text.size()) + 1);
+    return starts;
+}
+
+std::vector<std::int64_t> startsGiven(const document::LineStarts &starts)
+{
+    return std::visit(
+        [](const auto &given) { return std::vector<std::int64_t>(given.begin(), given.end()); },
+        starts);
+}
+
+// The loaded text, its line count and the line index it comes with, for a file read in pieces
+// of `chunk` bytes: every line end and CR LF pair also falls on the edge of a piece.
+void expectLoaded(const document::LoadedText &loaded, const std::string &text, std::int64_t lines,
+                  std::size_t chunk)
+{
+    ASSERT_TRUE(loaded.text == text) << "pieces of " << chunk;
+    EXPECT_EQ(loaded.lineCount, lines) << "pieces of " << chunk;
+    const std::vector<std::int64_t> starts = startsGiven(loaded.lineStarts);
+    // Only text decoded after reading comes without an index.
+    if (!starts.empty() || loaded.encoding.rfind("UTF-16", 0) != 0) {
+        EXPECT_TRUE(starts == startsOf(text)) << "pieces of " << chunk;
+    }
+}
+
+TEST_P(LoaderTable, GivesJoinedLinesCountAndIndex)
 {
     TempFolder folder;
-    const auto loaded = loadTextFile(folder.write("doc.txt", GetParam().bytes));
-    EXPECT_EQ(loaded.text, GetParam().text);
-    EXPECT_EQ(loaded.lineCount, GetParam().lines);
-    EXPECT_EQ(loaded.encoding, GetParam().encoding);
+    const fs::path file = folder.write("doc.txt", GetParam().bytes);
+    for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7),
+                              document::defaultReadChunk}) {
+        const auto loaded = loadTextFile(file, chunk);
+        expectLoaded(loaded, GetParam().text, GetParam().lines, chunk);
+        EXPECT_EQ(loaded.encoding, GetParam().encoding);
+    }
 }
 
 std::string bytes(std::initializer_list<int> values)
@@ -53,6 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"OnlyALineEnd", "\r\n", "", 1, "UTF-8"},
         LoadCase{"EmptyLastLine", "a\r\n\r\n", "a\n", 2, "UTF-8"},
         LoadCase{"MixedEnds", "1\r2\n3\r\n4", "1\n2\n3\n4", 4, "UTF-8"},
+        LoadCase{"OnlyLineEnds", "\r\r\n\n\r\n\r", "\n\n\n\n", 5, "UTF-8"},
+        LoadCase{"OneLoneCr", "\r", "", 1, "UTF-8"},
+        // Line ends around the sixteen-byte steps of the scan and around the sample's end.
+        LoadCase{"LineEndsAroundSteps",
+                 std::string(15, 'a') + "\n" + std::string(15, 'b') + "\r\n" +
+                     std::string(16, 'c') + "\r" + std::string(1000, 'd') + "\r\nz",
+                 std::string(15, 'a') + "\n" + std::string(15, 'b') + "\n" + std::string(16, 'c') +
+                     "\n" + std::string(1000, 'd') + "\nz",
+                 5, "UTF-8"},
         LoadCase{"Utf8MarkRemoved", "\xEF\xBB\xBFHallo\r\n", "Hallo", 1, "UTF-8"},
         LoadCase{"Utf8MarkOnly", "\xEF\xBB\xBF", "", 0, "UTF-8"},
         LoadCase{"Windows1252KeptAsBytes",
@@ -86,9 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Loader, LargeFileWithLineEndsEverywhere)
 {
     // Line ends fall on the sample's edge and far behind it; a CR LF pair split by the sample.
+    // Big enough for two threads to read it: pieces of an odd size split CR LF pairs too.
     std::string content = std::string(1023, 'a') + "\r\n";
     std::string expected = std::string(1023, 'a') + "\n";
-    for (int i = 0; content.size() < 300000; ++i) {
+    for (int i = 0; content.size() < (std::size_t(17) << 20); ++i) {
         const std::string line = std::string(std::size_t(i % 37), char('a' + i % 26));
         const char *end = i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
         content += line + end;
@@ -96,11 +142,14 @@ TEST(Loader, LargeFileWithLineEndsEverywhere)
     }
     expected.pop_back();
     TempFolder folder;
-    const auto loaded = loadTextFile(folder.write("big.html", content));
-    EXPECT_TRUE(loaded.text == expected);
-    EXPECT_EQ(loaded.lineCount, std::count(expected.begin(), expected.end(), '\n') + 1);
-    // Room to type in without a copy of the whole text.
-    EXPECT_GE(loaded.text.capacity() - loaded.text.size(), content.size() / 8);
+    const fs::path file = folder.write("big.html", content);
+    const std::int64_t lines = std::count(expected.begin(), expected.end(), '\n') + 1;
+    for (std::size_t chunk : {std::size_t(4093), document::defaultReadChunk}) {
+        const auto loaded = loadTextFile(file, chunk);
+        expectLoaded(loaded, expected, lines, chunk);
+        // Room to type in without a copy of the whole text.
+        EXPECT_GE(loaded.text.capacity() - loaded.text.size(), std::size_t(1) << 20);
+    }
 }
 
 TEST(OpenDocument, ConvertsAnsiAndReportsFailuresWithTheirMessage)

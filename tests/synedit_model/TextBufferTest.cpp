@@ -158,3 +158,47 @@ TEST(TextBufferTest, WidensTheLineIndexWhenTheTextGrowsPastTheThreshold)
         EXPECT_EQ(buffer.wideIndex(), threshold < 100000);
     }
 }
+
+// An index made by the loader is taken over in the width the buffer needs, and edits go on from
+// it; one that does not fit the text is not taken (the buffer indexes the text itself).
+TEST(TextBufferTest, SetTextTakesOverAGivenLineIndexThatFits)
+{
+    struct Case
+    {
+        const char *name;
+        std::string text;
+        LineStarts starts;
+        Pos wideThreshold;
+        bool wide;
+    };
+    const std::string text = "ab\n\ncd\n";
+    const std::vector<std::int32_t> narrow{0, 3, 4, 7, 8};
+    const std::vector<std::int64_t> wide{0, 3, 4, 7, 8};
+    const Case cases[] = {
+        {"narrow", text, narrow, TextBuffer::DefaultWideThreshold, false},
+        {"wide given, narrow needed", text, wide, TextBuffer::DefaultWideThreshold, false},
+        {"narrow given, wide needed", text, narrow, 4, true},
+        {"wide", text, wide, 4, true},
+        {"none given", text, LineStarts(), TextBuffer::DefaultWideThreshold, false},
+        {"one empty line", "", std::vector<std::int32_t>{0, 1}, TextBuffer::DefaultWideThreshold,
+         false},
+        {"ends before the text", text, std::vector<std::int32_t>{0, 3, 4, 7},
+         TextBuffer::DefaultWideThreshold, false},
+        {"ends behind the text", "ab", std::vector<std::int32_t>{0, 4},
+         TextBuffer::DefaultWideThreshold, false},
+        {"does not start at 0", text, std::vector<std::int64_t>{1, 3, 4, 7, 8}, 4, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextBuffer buffer(c.wideThreshold);
+        LineStarts starts = c.starts;
+        buffer.setText(c.text, std::move(starts));
+        EXPECT_EQ(buffer.wideIndex(), c.wide);
+        expectSame(buffer, c.text);
+        const Pos at = std::min<Pos>(1, Pos(c.text.size()));
+        buffer.insert(at, "x\ny");
+        std::string expected = c.text;
+        expected.insert(std::size_t(at), "x\ny");
+        expectSame(buffer, expected);
+    }
+}
