@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::size_t minEditRoom = 4096;
 constexpr std::size_t maxEditRoom = 1 << 20;
+// The largest read between two progress reports.
+constexpr std::size_t progressStep = std::size_t(8) << 20;
 
 // Number of bytes equal to `byte`, eight at a time (exact: no carries between bytes).
 std::size_t countByte(const char *data, std::size_t size, unsigned char byte)
@@ -70,18 +72,26 @@ void appendUtf8(std::string &out, char32_t c)
 }
 
 // Reads from `fd` to the end into `text` from `offset` on; `text` already holds `offset` bytes
-// and has room for the expected rest.
-void readRest(int fd, std::string &text, std::size_t offset, const std::filesystem::path &path)
+// and has room for the expected rest. With `progress`, reads at most progressStep bytes at a time
+// and reports the bytes of the text read so far against `total`.
+void readRest(int fd, std::string &text, std::size_t offset, const std::filesystem::path &path,
+              const LoadProgress &progress, std::size_t total)
 {
     for (;;) {
         if (offset == text.size())
             text.resize(text.size() < 4096 ? 4096 : text.size() + text.size() / 2);
-        const long long got = io::readFully(fd, text.data() + offset, text.size() - offset);
+        const std::size_t want =
+            progress ? std::min(text.size() - offset, progressStep) : text.size() - offset;
+        const long long got = io::readFully(fd, text.data() + offset, want);
         if (got < 0)
             throwReadError(path, errno);
         offset += std::size_t(got);
-        if (offset < text.size())
+        if (progress)
+            progress(std::int64_t(offset), std::int64_t(total));
+        if (std::size_t(got) < want)
             break;
+        if (offset < text.size())
+            continue;
         // The buffer filled up: the file may have grown since its size was taken; probe on.
         char probe;
         const long long more = io::readFully(fd, &probe, 1);
@@ -169,7 +179,7 @@ std::string decodeUtf16(const unsigned char *data, std::size_t size, bool bigEnd
     return out;
 }
 
-LoadedText loadTextFile(const std::filesystem::path &path)
+LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &progress)
 {
     io::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid())
@@ -205,7 +215,7 @@ LoadedText loadTextFile(const std::filesystem::path &path)
     raw.resize(expected - skip);
     std::memcpy(raw.data(), sample.data() + skip, std::size_t(sampleSize) - skip);
     if (std::size_t(sampleSize) == sample.size())
-        readRest(file.get(), raw, std::size_t(sampleSize) - skip, path);
+        readRest(file.get(), raw, std::size_t(sampleSize) - skip, path, progress, expected - skip);
     else
         raw.resize(std::size_t(sampleSize) - skip);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -22,13 +23,17 @@ struct LoadedText
     std::string encoding;       // the guess of GuessEncoding for the file's first 1024 bytes
 };
 
+// Told the bytes read so far and the expected total while a load reads a file larger than its
+// encoding sample, after every few MiB; `done` may pass `total` when the file grows meanwhile.
+using LoadProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
 // Reads the whole file once. A byte-order mark (FF FE, FE FF, EF BB BF, tested in this order) is
 // removed; UTF-16 text is decoded to UTF-8 (a lone surrogate or a last odd byte becomes U+FFFD);
 // other text is kept byte for byte. CR LF, lone LF and lone CR all end a line; a line end at the
 // very end starts no further line. The text's string has spare capacity for editing (up to an
 // eighth of its size, at most 1 MiB) unless it was decoded from UTF-16.
 // Throws FileOpenError, or std::bad_alloc.
-LoadedText loadTextFile(const std::filesystem::path &path);
+LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &progress = {});
 
 // Turns CR LF and lone CR into '\n' in place and drops one line end at the very end.
 // Returns the number of lines.
