@@ -350,6 +350,18 @@ Point Editor::Impl::insertAt(Point at, std::string_view text)
     return pointOf(pos + static_cast<Pos>(text.size()));
 }
 
+Point Editor::Impl::insertOwnedAt(Point at, std::string &&text)
+{
+    const ColumnHit hit = hitAt(at.line, at.column);
+    const Pos size = doc.lineLength(at.line);
+    Pos pos = doc.lineStart(at.line) + (hit.pastEnd ? size : hit.byte);
+    if (hit.pastEnd && hit.byte > size)
+        text.insert(0, static_cast<std::size_t>(hit.byte - size), ' ');
+    const Pos end = pos + static_cast<Pos>(text.size());
+    insertOwned(pos, std::move(text));
+    return pointOf(end);
+}
+
 void Editor::Impl::markBefore(Pos pos)
 {
     // Marks behind the edit are lost anyway; one just before it steps back far enough to stay.
@@ -436,6 +448,18 @@ void Editor::Impl::insert(Pos pos, std::string_view text)
     prepareCarry(pos, 0, text);
     editAt = pos;
     doc.insert(pos, text);
+    editAt = -1;
+    carry.line = -1;
+}
+
+void Editor::Impl::insertOwned(Pos pos, std::string &&text)
+{
+    if (text.empty())
+        return;
+    markBefore(pos);
+    prepareCarry(pos, 0, text);
+    editAt = pos;
+    doc.insertOwned(pos, std::move(text));
     editAt = -1;
     carry.line = -1;
 }
@@ -795,7 +819,7 @@ std::string Editor::cutText(bool *copiedAsColumn)
 
 void Editor::paste(std::string_view text, bool asColumn)
 {
-    pasteInto(*m_impl, text, asColumn);
+    pasteInto(*m_impl, std::string(text), asColumn);
 }
 
 void Editor::setClipboardHandlers(std::function<void(const std::string &, bool)> store,

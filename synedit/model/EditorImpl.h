@@ -112,6 +112,8 @@ struct Editor::Impl
     // it happens, so that the mark survives edits behind it.
     void insert(Pos pos, std::string_view text);
     void erase(Pos from, Pos to);
+    // insert, taking over the string's storage when it is large (Document::insertOwned).
+    void insertOwned(Pos pos, std::string &&text);
     Pos editAt = -1;
     void markBefore(Pos pos);
 
@@ -155,6 +157,8 @@ struct Editor::Impl
     // Edits; callers run them inside an EditScope.
     Point insertAt(Point at, std::string_view text); // fills a gap with spaces first
     void deleteSelection();                          // the caret ends where the selection began
+    // insertAt, with insertOwned.
+    Point insertOwnedAt(Point at, std::string &&text);
 
     // Scrolling.
     void scrollToCaret(bool forEdit);
@@ -211,6 +215,6 @@ bool executeBlock(Editor::Impl &d, Command command);
 
 // Editing operations also used by Editor's public methods.
 void typeInto(Editor::Impl &d, std::string_view text);
-void pasteInto(Editor::Impl &d, std::string_view text, bool asColumn);
+void pasteInto(Editor::Impl &d, std::string text, bool asColumn);
 
 } // namespace syn

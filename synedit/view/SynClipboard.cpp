@@ -58,12 +58,22 @@ void storeClipboard(const std::string &text, bool asColumn, const char *columnMi
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-std::string loadClipboard(bool *asColumn, const char *columnMimeType)
+std::string loadClipboard(bool *asColumn, const char *columnMimeType, std::size_t around)
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (asColumn)
         *asColumn = data && data->hasFormat(QString::fromLatin1(columnMimeType));
-    return data ? data->text().toStdString() : std::string();
+    if (data == nullptr)
+        return {};
+    const QString utf8Type = QStringLiteral("text/plain;charset=utf-8");
+    // One copy of the bytes at a time: the UTF-16 text goes before the string is made.
+    const QByteArray bytes =
+        data->hasFormat(utf8Type) ? data->data(utf8Type) : data->text().toUtf8();
+    const auto size = std::size_t(bytes.size());
+    std::string text;
+    text.reserve(size >= around ? size + around : size);
+    text.assign(bytes.constData(), size);
+    return text;
 }
 
 std::string loadPrimarySelection()
