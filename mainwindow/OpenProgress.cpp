@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
@@ -18,6 +19,8 @@ std::chrono::milliseconds g_delay{500};
 // cost nothing against the read.
 constexpr qint64 repaintInterval = 50;
 
+constexpr int boxWidth = 420;
+
 } // namespace
 
 OpenProgress::OpenProgress(QWidget *owner, const QString &fileName)
@@ -29,11 +32,6 @@ OpenProgress::OpenProgress(QWidget *owner, const QString &fileName)
 OpenProgress::~OpenProgress()
 {
     dismiss();
-}
-
-std::chrono::milliseconds OpenProgress::delay()
-{
-    return g_delay;
 }
 
 void OpenProgress::setDelay(std::chrono::milliseconds delay)
@@ -75,7 +73,9 @@ void OpenProgress::show()
     m_bar->setTextVisible(false);
     layout->addWidget(m_label);
     layout->addWidget(m_bar);
-    m_box->setFixedWidth(420);
+    m_box->setFixedWidth(boxWidth);
+    // A long name is shortened in the middle, so that the share stays in sight.
+    m_fileName = m_label->fontMetrics().elidedText(m_fileName, Qt::ElideMiddle, boxWidth * 2 / 3);
     m_box->adjustSize();
     const QRect area = overOwner         ? m_owner->frameGeometry()
                        : m_box->screen() ? m_box->screen()->availableGeometry()

@@ -29,7 +29,6 @@ public:
     void report(std::int64_t done, std::int64_t total);
 
     // How long an open runs before the window shows (half a second; tests set 0).
-    static std::chrono::milliseconds delay();
     static void setDelay(std::chrono::milliseconds delay);
 
 protected:
