@@ -12,7 +12,7 @@ namespace {
 // A few MiB of lines with every kind of line end, multi-byte characters and NUL bytes.
 std::string pastedText(std::size_t bytes, bool validUtf8)
 {
-    const std::string piece = std::string("Grüße, 東京\r\nzweite Zeile\rdritte\n") + '\0' +
+    const std::string piece = std::string("Grüße, 東京 😀\r\nzweite Zeile\rdritte\n") + '\0' +
                               "ende\r\n" + (validUtf8 ? "" : "\xFF\xC3(");
     std::string text;
     while (text.size() < bytes)
