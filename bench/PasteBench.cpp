@@ -1,6 +1,7 @@
-// A paste of 100 MB from another program into the editor widget, as Ctrl+V does it: from the
-// clipboard into the document, one undo step. The owner offers the text either as UTF-8 bytes
-// ("text/plain;charset=utf-8", as most programs do) or only as text (UTF-16 inside Qt).
+// A paste of 100 MB from another program into the editor widget, as Ctrl+V and the context
+// menu do it: from the clipboard into the document, one undo step. The owner offers the text
+// either as UTF-8 bytes ("text/plain;charset=utf-8", as most programs do) or only as text
+// (UTF-16 inside Qt).
 //
 // Besides the time, each row reports the peak resident memory the paste added, as a multiple of
 // the pasted size (peak_x), measured by resetting the kernel's high-water mark before each paste.
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QTest>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,7 +65,7 @@ void BM_PasteFromAnotherProgram(benchmark::State &state)
         const std::int64_t before = statusBytes("VmRSS");
         resetPeak();
         state.ResumeTiming();
-        QTest::keyClick(&ed, Qt::Key_V, Qt::ControlModifier);
+        ed.pasteFromClipboard();
         state.PauseTiming();
         const double peak = double(statusBytes("VmHWM") - before) / double(text.size());
         worstPeak = std::max(worstPeak, peak);
