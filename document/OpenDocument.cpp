@@ -41,7 +41,7 @@ bool fileExists(const std::string &path)
     return std::filesystem::is_regular_file(fromUtf8(path), error);
 }
 
-OpenResult openDocument(const std::string &path)
+OpenResult openDocument(const std::string &path, const LoadProgress &progress)
 {
     OpenResult result;
     if (!fileExists(path)) {
@@ -49,7 +49,7 @@ OpenResult openDocument(const std::string &path)
         return result;
     }
     try {
-        LoadedText loaded = loadTextFile(fromUtf8(path));
+        LoadedText loaded = loadTextFile(fromUtf8(path), progress);
         if (loaded.encoding == "ANSI") {
             loaded.text = ansiToUtf8(std::move(loaded.text));
             // The conversion moves the bytes: the editor indexes the new text itself.

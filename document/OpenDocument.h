@@ -25,7 +25,8 @@ struct OpenResult
 // True only for an existing regular file (a folder gives false).
 bool fileExists(const std::string &path);
 
-// Loads the file at `path` (UTF-8, as the user gave it) completely; never throws.
-OpenResult openDocument(const std::string &path);
+// Loads the file at `path` (UTF-8, as the user gave it) completely, telling `progress` how far
+// the read has come; never throws (an exception of `progress` is reported as a failure).
+OpenResult openDocument(const std::string &path, const LoadProgress &progress = {});
 
 } // namespace document

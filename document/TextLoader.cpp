@@ -367,7 +367,8 @@ std::string decodeUtf16(const unsigned char *data, std::size_t size, bool bigEnd
     return out;
 }
 
-LoadedText loadTextFile(const std::filesystem::path &path, std::size_t chunkBytes)
+LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &progress,
+                        std::size_t chunkBytes)
 {
     io::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid())
@@ -422,7 +423,12 @@ LoadedText loadTextFile(const std::filesystem::path &path, std::size_t chunkByte
     take(length);
     const long long rest = readPieces(file.get(), raw.data() + length, expected - head,
                                       (long long)head, std::max<std::size_t>(chunkBytes, 1),
-                                      [&](std::size_t got) { take(head - skip + got); });
+                                      [&](std::size_t got) {
+                                          take(head - skip + got);
+                                          if (progress)
+                                              progress(std::int64_t(length),
+                                                       std::int64_t(expected - skip));
+                                      });
     if (rest < 0)
         throwReadError(path, errno);
     // A file that filled everything may have grown since its size was taken: probe on.

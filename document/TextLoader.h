@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -35,6 +36,10 @@ struct LoadedText
     LineStarts lineStarts;
 };
 
+// Told the bytes read so far and the expected total while a load reads a file larger than its
+// encoding sample, after every piece read (see defaultReadChunk); `done` may pass `total` when the file grows meanwhile.
+using LoadProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
 // Reads the whole file once. A byte-order mark (FF FE, FE FF, EF BB BF, tested in this order) is
 // removed; UTF-16 text is decoded to UTF-8 (a lone surrogate or a last odd byte becomes U+FFFD);
 // other text is kept byte for byte. CR LF, lone LF and lone CR all end a line; a line end at the
@@ -43,7 +48,7 @@ struct LoadedText
 // The line ends are converted and the lines indexed piece by piece while the rest of the file
 // is still being read; `chunkBytes` sets the piece (tests use tiny ones).
 // Throws FileOpenError, or std::bad_alloc.
-LoadedText loadTextFile(const std::filesystem::path &path,
+LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &progress = {},
                         std::size_t chunkBytes = defaultReadChunk);
 
 // Turns CR LF and lone CR into '\n' in place and drops one line end at the very end.

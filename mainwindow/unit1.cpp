@@ -5,6 +5,7 @@
 #include "DocumentJournal.h"
 #include "Fonts.h"
 #include "LumevaraResources.h"
+#include "OpenProgress.h"
 #include "unit2.h"
 
 #include <QScreen>

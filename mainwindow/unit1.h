@@ -21,6 +21,7 @@ class QTimer;
 class QVBoxLayout;
 class TForm2;
 class DocumentJournal;
+class OpenProgress;
 class TSynEditMarkupHighlightAll;
 
 // The controls of the window description are public members (inherited from Ui::Form1) under
@@ -156,4 +157,7 @@ private:
     // FileNameX's file as it was when loaded or last saved here; empty when there was none.
     std::optional<document::FileIdentity> m_fileIdentity;
     std::unique_ptr<DocumentJournal> m_journal;
+    // The progress of the last open; its window stays until another window (this one or a
+    // message box) shows.
+    std::unique_ptr<OpenProgress> m_openProgress;
 };

@@ -5,12 +5,14 @@
 // box: a copy through it would only cost time and memory for a large file.
 #include "unit1.h"
 
+#include "BusyCursor.h"
 #include "DocumentJournal.h"
 #include "FileIdentity.h"
 #include "FileNames.h"
 #include "FileTypes.h"
 #include "Messages.h"
 #include "OpenDocument.h"
+#include "OpenProgress.h"
 #include "QtKeyMap.h"
 #include "ShowMessage.h"
 #include "TextSaver.h"
@@ -18,6 +20,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -93,10 +96,18 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
     const std::string path = fileNameToBytes(FileName);
     // Taken before reading: a write during the load then counts as another program's change.
     const std::optional<document::FileIdentity> identity = document::fileIdentity(path);
-    document::OpenResult opened = document::openDocument(path);
+    std::optional<synview::BusyCursor> busy(std::in_place);
+    m_openProgress =
+        std::make_unique<OpenProgress>(this, QFileInfo(displayFileName(FileName)).fileName());
+    document::OpenResult opened =
+        document::openDocument(path, [this](std::int64_t done, std::int64_t total) {
+            m_openProgress->report(done, total);
+        });
     bool loaded = false;
     if (opened.document) {
         try {
+            // Building the editor's line index of a large text takes a while too.
+            m_openProgress->report(1, 1);
             const QString encoding = QString::fromStdString(opened.document->encoding);
             const bool emptyLine = opened.document->lineCount > 0;
             SynEdit->setText(std::move(opened.document->text), emptyLine,
@@ -112,6 +123,11 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
                              document::unexpectedFailureText(error);
         }
     }
+    busy.reset();
+    // A window not yet shown (the open at start) keeps the progress until it shows (or a
+    // message does); an open onto the shown window ends it here.
+    if (!loaded || isVisible())
+        m_openProgress.reset();
     if (!loaded)
         ShowMessage(QString::fromStdString(opened.message));
     else if (!opened.notice.empty())
@@ -136,6 +152,7 @@ std::optional<QString> TForm1::writeDocument()
 {
     if (FileNameX.isEmpty())
         return std::nullopt;
+    const synview::BusyCursor busy;
     // No events are processed from here to the end of the write, so the text written is the
     // text the editor held when the save began.
     const syn::Document &text = SynEdit->editor().document();

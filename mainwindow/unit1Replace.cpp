@@ -1,6 +1,7 @@
 // TForm1: the search-and-replace area.
 #include "unit1.h"
 
+#include "BusyCursor.h"
 #include "ReplaceReport.h"
 
 void TForm1::connectReplaceHandlers()
@@ -38,7 +39,10 @@ void TForm1::SuchenErsetzen()
     SynEdit->setCaretY(1);
     SynEdit->setCaretX(1);
     SynEdit->setFocus(Qt::OtherFocusReason);
-    SynEdit->searchReplace(searched, replacement, syn::ssoReplaceAll);
+    {
+        const synview::BusyCursor busy;
+        SynEdit->searchReplace(searched, replacement, syn::ssoReplaceAll);
+    }
     SynEdit->setFocus(Qt::OtherFocusReason);
     GesuchtErsetzt->setText(QString::fromStdString(
         search::replaceReport(searched.toStdString(), replacement.toStdString())));

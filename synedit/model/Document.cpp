@@ -21,6 +21,8 @@ namespace {
 constexpr std::size_t MaxCoalescedInsert = 16;
 // One character of up to four UTF-8 bytes, deleted by Del or Backspace.
 constexpr Pos MaxCoalescedDelete = 4;
+// An insert this large, and at least as large as the text, becomes the storage of the new text.
+constexpr Pos MinAdoptedInsert = Pos(1) << 20;
 
 bool insertMayCoalesce(std::string_view bytes)
 {
@@ -356,6 +358,32 @@ char Document::charAt(Pos pos) const
 void Document::insert(Pos pos, std::string_view bytes)
 {
     m_impl->recordInsert(pos, bytes, insertMayCoalesce(bytes));
+}
+
+void Document::insertOwned(Pos pos, std::string &&bytes)
+{
+    TextBuffer &buffer = m_impl->buffer;
+    const Pos inserted = Pos(bytes.size());
+    if (inserted < MinAdoptedInsert || inserted < buffer.length())
+        return insert(pos, std::string_view(bytes));
+    // The text around the insert is copied into the string's own storage (moving the inserted
+    // bytes up in place), which becomes the new buffer: one swap, so that neither this nor its
+    // undo and redo copy the inserted bytes.
+    pos = m_impl->clampPos(pos);
+    const Pos length = buffer.length();
+    bytes.resize(std::size_t(inserted + length));
+    char *const data = bytes.data();
+    std::memmove(data + pos, data, std::size_t(inserted));
+    buffer.copyRange(data, 0, pos);
+    buffer.copyRange(data + pos + inserted, pos, length - pos);
+    TextBuffer next;
+    next.setText(std::move(bytes));
+    m_impl->recordSwap(pos, 0, inserted, std::move(next));
+    const SplitView now = m_impl->buffer.view();
+    if (pos + inserted <= Pos(now.first.size()))
+        m_impl->observe(pos, 0, now.first.substr(std::size_t(pos), std::size_t(inserted)));
+    else
+        m_impl->observeSwap(pos, 0, inserted);
 }
 
 void Document::erase(Pos pos, Pos length)

@@ -115,6 +115,9 @@ public:
     // Edits. Each marks the lines it touches as Modified and records an undo action.
     // Positions outside the text are clamped.
     void insert(Pos pos, std::string_view bytes);
+    // The same, taking over the string's storage when the insert is at least as large as the
+    // text it goes into (a big paste): then its undo and redo copy nothing either.
+    void insertOwned(Pos pos, std::string &&bytes);
     void erase(Pos pos, Pos length);
     // Replaces [from, to) by `bytes` as one undo step of one remove and one insert, whatever
     // the size (a replace-all passes the whole new text here); undo and redo cost O(size).

@@ -145,6 +145,11 @@ Point EditContext::insertAt(Point at, std::string_view text)
     return m_d.insertAt(at, text);
 }
 
+Point EditContext::insertOwnedAt(Point at, std::string &&text)
+{
+    return m_d.insertOwnedAt(at, std::move(text));
+}
+
 void EditContext::eraseLines(Line first, Line last)
 {
     m_d.eraseLines(first, last);

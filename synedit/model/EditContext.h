@@ -65,6 +65,8 @@ public:
     // action (see Document::replaceRanges).
     void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes);
     Point insertAt(Point at, std::string_view text); // fills a gap with spaces first
+    // insertAt, taking over the string's storage when it is large (Document::insertOwned).
+    Point insertOwnedAt(Point at, std::string &&text);
     void eraseLines(Line first, Line last);          // whole lines, with one line end
     void deleteSelection();                          // the caret ends where the selection began
     void cutSelection();                          // the selection goes, as an undo step of its own
@@ -135,7 +137,7 @@ bool executeBlock(EditContext &c, Command command);
 
 // Editing operations also used by Editor's public methods.
 void typeInto(EditContext &c, std::string_view text);
-void pasteInto(EditContext &c, std::string_view text, bool asColumn);
+void pasteInto(EditContext &c, std::string text, bool asColumn);
 std::int64_t searchReplace(EditContext &c, std::string_view search, std::string_view replacement,
                            std::uint32_t options);
 void selectWordAt(EditContext &c, Point p);

@@ -3,6 +3,7 @@
 #include "WordRule.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace syn {
@@ -267,24 +268,33 @@ void copyToClipboard(EditContext &d)
 void pasteFromClipboard(EditContext &d)
 {
     bool column = false;
-    const std::string text = d.loadClipboard(&column);
-    pasteInto(d, text, column);
+    std::string text = d.loadClipboard(&column);
+    pasteInto(d, std::move(text), column);
 }
 
-std::string normalizeLineBreaks(std::string_view text)
+// CR LF and lone CR become '\n', in place: a paste of any size needs no second copy.
+void normalizeLineBreaks(std::string &text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out.push_back('\n');
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out.push_back(text[i]);
-        }
+    char *const data = text.data();
+    const std::size_t size = text.size();
+    const void *firstCr = std::memchr(data, '\r', size);
+    if (firstCr == nullptr)
+        return;
+    std::size_t write = std::size_t(static_cast<const char *>(firstCr) - data);
+    std::size_t read = write;
+    while (read < size) {
+        // data[read] is a CR: it becomes LF, and swallows an LF right after it.
+        data[write++] = '\n';
+        if (++read < size && data[read] == '\n')
+            ++read;
+        const void *nextCr = std::memchr(data + read, '\r', size - read);
+        const std::size_t next =
+            nextCr ? std::size_t(static_cast<const char *>(nextCr) - data) : size;
+        std::memmove(data + write, data + read, next - read);
+        write += next - read;
+        read = next;
     }
-    return out;
+    text.resize(write);
 }
 
 } // namespace
@@ -338,19 +348,18 @@ void typeInto(EditContext &d, std::string_view utf8)
     d.collapseTo(caret);
 }
 
-void pasteInto(EditContext &d, std::string_view raw, bool asColumn)
+void pasteInto(EditContext &d, std::string text, bool asColumn)
 {
     // No text to paste: nothing changes, and the selection stays.
-    if (raw.empty())
+    if (text.empty())
         return;
-    const std::string text = normalizeLineBreaks(raw);
+    normalizeLineBreaks(text);
     EditScope edit(d);
     d.breakUndoCoalescing();
     d.deleteSelection();
     Point caret = d.sel().caret;
     if (!asColumn) {
-        if (!text.empty())
-            caret = d.insertAt(caret, text);
+        caret = d.insertOwnedAt(caret, std::move(text));
     } else {
         // A column block: each of its lines goes into the next line at the same column.
         const Point at = caret;

@@ -176,11 +176,30 @@ Point Editor::Impl::insertAt(Point at, std::string_view text)
     return pointOf(pos + static_cast<Pos>(text.size()));
 }
 
+Point Editor::Impl::insertOwnedAt(Point at, std::string &&text)
+{
+    const ColumnHit hit = hitAt(at.line, at.column);
+    const Pos size = doc.lineLength(at.line);
+    Pos pos = doc.lineStart(at.line) + (hit.pastEnd ? size : hit.byte);
+    if (hit.pastEnd && hit.byte > size)
+        text.insert(0, static_cast<std::size_t>(hit.byte - size), ' ');
+    const Pos end = pos + static_cast<Pos>(text.size());
+    insertOwned(pos, std::move(text));
+    return pointOf(end);
+}
+
 void Editor::Impl::insert(Pos pos, std::string_view text)
 {
     if (text.empty())
         return;
     doc.insert(pos, text);
+}
+
+void Editor::Impl::insertOwned(Pos pos, std::string &&text)
+{
+    if (text.empty())
+        return;
+    doc.insertOwned(pos, std::move(text));
 }
 
 void Editor::Impl::erase(Pos from, Pos to)
@@ -568,7 +587,7 @@ std::string Editor::cutText(bool *copiedAsColumn)
 void Editor::paste(std::string_view text, bool asColumn)
 {
     EditContext c(*m_impl);
-    pasteInto(c, text, asColumn);
+    pasteInto(c, std::string(text), asColumn);
 }
 
 void Editor::setClipboardHandlers(std::function<void(const std::string &, bool)> store,

@@ -80,6 +80,8 @@ struct Editor::Impl
     void insert(Pos pos, std::string_view text);
     void erase(Pos from, Pos to);
     void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes);
+    // insert, taking over the string's storage when it is large (Document::insertOwned).
+    void insertOwned(Pos pos, std::string &&text);
 
     std::int64_t maxColumn() const;     // 0-based: maxLeftChar - 1, held blanks included
     std::int64_t lineMaxColumn() const; // the same for lines other than heldLine
@@ -112,6 +114,8 @@ struct Editor::Impl
     void deleteSelection();                          // the caret ends where the selection began
     void cutSelection();                             // as an undo step of its own
     void replaceSelection(std::string_view text);    // the same, then text at the caret
+    // insertAt, with insertOwned.
+    Point insertOwnedAt(Point at, std::string &&text);
 
     // Scrolling.
     void scrollToCaret(bool forEdit);

@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStringEncoder>
 
 namespace synview {
 namespace {
@@ -47,6 +48,27 @@ private:
     std::function<std::string()> m_fetch;
 };
 
+// The bytes of `text` in UTF-8; a lone surrogate counts as the replacement character.
+std::size_t utf8Length(QStringView text)
+{
+    std::size_t bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 void storeClipboard(const std::string &text, bool asColumn, const char *columnMimeType)
@@ -58,12 +80,30 @@ void storeClipboard(const std::string &text, bool asColumn, const char *columnMi
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-std::string loadClipboard(bool *asColumn, const char *columnMimeType)
+std::string loadClipboard(bool *asColumn, const char *columnMimeType, std::size_t around)
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (asColumn)
         *asColumn = data && data->hasFormat(QString::fromLatin1(columnMimeType));
-    return data ? data->text().toStdString() : std::string();
+    if (data == nullptr)
+        return {};
+    const QString utf8Type = QStringLiteral("text/plain;charset=utf-8");
+    std::string text;
+    if (data->hasFormat(utf8Type)) {
+        const QByteArray bytes = data->data(utf8Type);
+        const auto size = std::size_t(bytes.size());
+        text.reserve(size >= around ? size + around : size);
+        text.assign(bytes.constData(), size);
+        return text;
+    }
+    // Encoded straight into the string: no third copy of a large text on the way.
+    const QString utf16 = data->text();
+    const std::size_t size = utf8Length(utf16);
+    text.reserve(size >= around ? size + around : size);
+    text.resize(size);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    text.resize(std::size_t(encoder.appendToBuffer(text.data(), utf16) - text.data()));
+    return text;
 }
 
 std::string loadPrimarySelection()

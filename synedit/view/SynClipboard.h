@@ -11,8 +11,10 @@ namespace synview {
 
 // Puts text on the clipboard; a column block also gets the format `columnMimeType`.
 void storeClipboard(const std::string &text, bool asColumn, const char *columnMimeType);
-// The clipboard's text, and whether it is a column block.
-std::string loadClipboard(bool *asColumn, const char *columnMimeType);
+// The clipboard's text, and whether it is a column block. UTF-8 bytes are taken as the owner
+// offers them where it does (no trip through UTF-16). A text at least as long as the `around`
+// bytes it is pasted into gets room for them: it becomes the storage of the whole text.
+std::string loadClipboard(bool *asColumn, const char *columnMimeType, std::size_t around = 0);
 // The primary selection's text (empty where the platform has none).
 std::string loadPrimarySelection();
 

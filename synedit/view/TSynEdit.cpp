@@ -1,6 +1,8 @@
 // The editor widget: geometry, scroll bars, events to model commands, status reports.
 #include "TSynEdit.h"
 
+#include "BusyCursor.h"
+#include "KeyTable.h"
 #include "LineSlicer.h"
 #include "QtKeyMap.h"
 #include "SynClipboard.h"
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -46,7 +49,10 @@ TSynEdit::TSynEdit(QWidget *parent)
         [](const std::string &text, bool asColumn) {
             synview::storeClipboard(text, asColumn, ColumnMimeType);
         },
-        [](bool *asColumn) { return synview::loadClipboard(asColumn, ColumnMimeType); });
+        [this](bool *asColumn) {
+            const auto around = std::size_t(m_editor->document().length());
+            return synview::loadClipboard(asColumn, ColumnMimeType, around);
+        });
 
     // While a selection is dragged outside the text, the view keeps scrolling towards the
     // pointer, 20 steps a second.
@@ -201,6 +207,7 @@ void TSynEdit::copyToClipboard()
 }
 void TSynEdit::pasteFromClipboard()
 {
+    const synview::BusyCursor busy;
     m_editor->executeCommand(syn::Command::ecPaste);
 }
 
@@ -432,8 +439,13 @@ void TSynEdit::keyPressEvent(QKeyEvent *event)
         return;
     event->accept();
     const syn::Mods mods = synview::toSynMods(*event);
-    if (const auto key = synview::toSynKey(*event); key && m_editor->handleKey(*key, mods))
-        return;
+    if (const auto key = synview::toSynKey(*event)) {
+        std::optional<synview::BusyCursor> busy;
+        if (syn::findCommand(*key, mods) == syn::Command::ecPaste)
+            busy.emplace();
+        if (m_editor->handleKey(*key, mods))
+            return;
+    }
     const QString text = event->text();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool alt = event->modifiers() & Qt::AltModifier;
@@ -488,6 +500,7 @@ void TSynEdit::mousePressEvent(QMouseEvent *event)
     if (event->position().x() < gutterWidth())
         return;
     if (event->button() == Qt::MiddleButton) {
+        const synview::BusyCursor busy;
         const std::string text = synview::loadPrimarySelection();
         m_editor->setCaretXY(pointAt(event->position().toPoint()));
         if (!text.empty())

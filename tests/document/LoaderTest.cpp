@@ -63,7 +63,7 @@ TEST_P(LoaderTable, GivesJoinedLinesCountAndIndex)
     const fs::path file = folder.write("doc.txt", GetParam().bytes);
     for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7),
                               document::defaultReadChunk}) {
-        const auto loaded = loadTextFile(file, chunk);
+        const auto loaded = loadTextFile(file, {}, chunk);
         expectLoaded(loaded, GetParam().text, GetParam().lines, chunk);
         EXPECT_EQ(loaded.encoding, GetParam().encoding);
     }
@@ -145,7 +145,7 @@ TEST(Loader, LargeFileWithLineEndsEverywhere)
     const fs::path file = folder.write("big.html", content);
     const std::int64_t lines = std::count(expected.begin(), expected.end(), '\n') + 1;
     for (std::size_t chunk : {std::size_t(4093), document::defaultReadChunk}) {
-        const auto loaded = loadTextFile(file, chunk);
+        const auto loaded = loadTextFile(file, {}, chunk);
         expectLoaded(loaded, expected, lines, chunk);
         // Room to type in without a copy of the whole text.
         EXPECT_GE(loaded.text.capacity() - loaded.text.size(), std::size_t(1) << 20);

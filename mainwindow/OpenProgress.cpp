@@ -1,0 +1,107 @@
+// Open progress: a plain window with the file's name, the share read and a bar.
+#include "OpenProgress.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+std::chrono::milliseconds g_delay{500};
+
+// Between two repaints while the read goes on: often enough to look alive, rarely enough to
+// cost nothing against the read.
+constexpr qint64 repaintInterval = 50;
+
+constexpr int boxWidth = 420;
+
+} // namespace
+
+OpenProgress::OpenProgress(QWidget *owner, const QString &fileName)
+    : m_owner(owner), m_fileName(fileName)
+{
+    m_clock.start();
+}
+
+OpenProgress::~OpenProgress()
+{
+    dismiss();
+}
+
+void OpenProgress::setDelay(std::chrono::milliseconds delay)
+{
+    g_delay = delay;
+}
+
+void OpenProgress::report(std::int64_t done, std::int64_t total)
+{
+    if (m_dismissed)
+        return;
+    const int percent = total > 0 ? int(std::clamp<std::int64_t>(done * 100 / total, 0, 100)) : 100;
+    const qint64 now = m_clock.elapsed();
+    if (m_box == nullptr) {
+        if (now < g_delay.count())
+            return;
+        show();
+    } else if (percent == m_percent || (percent < 100 && now - m_paintedAt < repaintInterval)) {
+        return;
+    }
+    m_percent = percent;
+    m_paintedAt = now;
+    m_label->setText(QStringLiteral("„%1“ wird geöffnet … %2 %").arg(m_fileName).arg(percent));
+    m_bar->setValue(percent);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void OpenProgress::show()
+{
+    const bool overOwner = m_owner && m_owner->isVisible();
+    m_box = new QWidget(overOwner ? m_owner.data() : nullptr,
+                        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_box->setObjectName(QStringLiteral("OpenProgress"));
+    m_box->setWindowTitle(QCoreApplication::applicationName());
+    auto *layout = new QVBoxLayout(m_box);
+    m_label = new QLabel(m_box);
+    m_bar = new QProgressBar(m_box);
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(false);
+    layout->addWidget(m_label);
+    layout->addWidget(m_bar);
+    m_box->setFixedWidth(boxWidth);
+    // A long name is shortened in the middle, so that the share stays in sight.
+    m_fileName = m_label->fontMetrics().elidedText(m_fileName, Qt::ElideMiddle, boxWidth * 2 / 3);
+    m_box->adjustSize();
+    const QRect area = overOwner         ? m_owner->frameGeometry()
+                       : m_box->screen() ? m_box->screen()->availableGeometry()
+                                         : QRect();
+    if (area.isValid()) {
+        QRect frame(QPoint(), m_box->size());
+        frame.moveCenter(area.center());
+        m_box->move(frame.topLeft());
+    }
+    qApp->installEventFilter(this);
+    m_box->show();
+}
+
+void OpenProgress::dismiss()
+{
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
+    qApp->removeEventFilter(this);
+    delete m_box.data();
+}
+
+bool OpenProgress::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched != m_box && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->isWindow())
+        dismiss();
+    return false;
+}

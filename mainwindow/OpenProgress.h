@@ -1,0 +1,50 @@
+// The small window that shows how far the open of a large file has come.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+// Nothing shows while an open is quick. Once it has run longer than delay(), a small window
+// "„<name>“ wird geöffnet … 42 %" appears (centred over `owner` when that is shown, else on the
+// screen) and follows the read. It goes with this object, or as soon as another window of the
+// program shows (the main window, a message box), whichever comes first.
+class OpenProgress : public QObject
+{
+public:
+    OpenProgress(QWidget *owner, const QString &fileName);
+    ~OpenProgress() override;
+    OpenProgress(const OpenProgress &) = delete;
+    OpenProgress &operator=(const OpenProgress &) = delete;
+
+    // `done` of `total` bytes are read. Shows or updates the window when due and lets it paint;
+    // input of the user waits meanwhile, so nothing can act on the document being replaced.
+    void report(std::int64_t done, std::int64_t total);
+
+    // How long an open runs before the window shows (half a second; tests set 0).
+    static void setDelay(std::chrono::milliseconds delay);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void show();
+    void dismiss();
+
+    QPointer<QWidget> m_owner;
+    QString m_fileName;
+    QElapsedTimer m_clock;
+    qint64 m_paintedAt = 0;
+    int m_percent = -1;
+    bool m_dismissed = false;
+    QPointer<QWidget> m_box; // null until shown, and again once dismissed
+    QLabel *m_label = nullptr;
+    QProgressBar *m_bar = nullptr;
+};

@@ -1,0 +1,214 @@
+// Long work shows that it is working: the wait cursor during a replace-all and a save, and the
+// progress window of an open that takes longer than its delay.
+#include "../document/TempFolder.h"
+#include "CommandLine.h"
+#include "MainWindowFixture.h"
+#include "OpenProgress.h"
+#include "TSynEdit.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+#include <stdexcept>
+
+namespace {
+
+QString q(const fs::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// The cursor the program shows over its windows now: the override, if any.
+std::optional<Qt::CursorShape> overrideShape()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor ? std::optional(cursor->shape()) : std::nullopt;
+}
+
+// A text of `lines` lines of 64 bytes, well over one read between two progress reports.
+std::string bigText(int lines)
+{
+    std::string text;
+    text.reserve(std::size_t(lines) * 64);
+    for (int i = 0; i < lines; ++i)
+        text += std::string(62, char('a' + i % 26)) + "\r\n";
+    return text;
+}
+
+// What the progress window shows each time the event loop runs while it is there: its label and
+// bar, and whether it is visible.
+class ProgressWatch
+{
+public:
+    ProgressWatch()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+    }
+
+    static QWidget *window()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "OpenProgress")
+                return w;
+        return nullptr;
+    }
+    static QWidget *shownWindow()
+    {
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == "OpenProgress" && w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    QStringList labels;
+    QList<int> values;
+
+private:
+    void look()
+    {
+        if (QWidget *w = shownWindow()) {
+            labels << w->findChild<QLabel *>()->text();
+            values << w->findChild<QProgressBar *>()->value();
+        }
+    }
+    QTimer m_timer;
+};
+
+class ProgressTest : public RecordedBoxesTest
+{
+protected:
+    void TearDown() override
+    {
+        RecordedBoxesTest::TearDown();
+        OpenProgress::setDelay(std::chrono::milliseconds(500));
+    }
+
+    // Wait cursor seen by every change of the text, recorded by a listener of the document.
+    static void onTextChange(void *context, syn::Line, syn::Line, syn::Line)
+    {
+        auto *self = static_cast<ProgressTest *>(context);
+        self->shapesDuringWork << overrideShape();
+        if (self->failWork)
+            throw std::runtime_error("kaputt");
+    }
+
+    TempFolder folder;
+    QList<std::optional<Qt::CursorShape>> shapesDuringWork;
+    bool failWork = false;
+};
+
+TEST_F(ProgressTest, ReplaceAllShowsTheWaitCursorAndRestoresItAlsoWhenItFails)
+{
+    syn::Document &document = form->SynEdit->editor().document();
+    document.addListener(&ProgressTest::onTextChange, this);
+    form->SynEdit->setLines({"abc abc", "abc"});
+    shapesDuringWork.clear();
+    form->SuchenEdit->setText("abc");
+    form->ErsetzenEdit->setText("x");
+    form->LosClick(form->Los);
+    EXPECT_EQ(form->SynEdit->lines().join('\n'), "x x\nx");
+    ASSERT_FALSE(shapesDuringWork.isEmpty());
+    for (const auto &shape : shapesDuringWork)
+        EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_EQ(overrideShape(), std::nullopt);
+
+    failWork = true;
+    form->SuchenEdit->setText("x");
+    form->ErsetzenEdit->setText("y");
+    EXPECT_THROW(form->LosClick(form->Los), std::runtime_error);
+    EXPECT_EQ(overrideShape(), std::nullopt);
+    document.removeListener(&ProgressTest::onTextChange, this);
+}
+
+// The save marks the text as saved, which the editor reports while the save still runs.
+TEST_F(ProgressTest, SaveShowsTheWaitCursorButNotOverItsMessage)
+{
+    const fs::path file = folder.write("a.txt", "alt\r\n");
+    form->FormDropFiles(form.get(), {q(file)});
+    form->SynEdit->editor().typeText("neu");
+    QObject::connect(form->SynEdit, &TSynEdit::statusChange, [this](std::uint32_t changes) {
+        if (changes & syn::scModified)
+            shapesDuringWork << overrideShape();
+    });
+    form->SpeichernClick(form->Speichern);
+    EXPECT_EQ(TempFolder::read(file), "neualt\r\n");
+    EXPECT_EQ(shapesDuringWork, (QList<std::optional<Qt::CursorShape>>{Qt::WaitCursor}));
+    EXPECT_EQ(overrideShape(), std::nullopt);
+
+    // A failed save: its message box is not under the wait cursor.
+    QList<std::optional<Qt::CursorShape>> shapesAtMessage;
+    onMessage = [&] { shapesAtMessage << overrideShape(); };
+    form->SynEdit->editor().typeText("x");
+    fs::permissions(file, fs::perms::owner_read);
+    form->SpeichernClick(form->Speichern);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(shapesAtMessage, (QList<std::optional<Qt::CursorShape>>{std::nullopt}));
+    EXPECT_EQ(overrideShape(), std::nullopt);
+}
+
+// A dropped file that takes longer than the delay (here none) shows its name and the share
+// read until the editor holds its text.
+TEST_F(ProgressTest, DroppedFileShowsItsProgressUntilItIsShown)
+{
+    OpenProgress::setDelay(std::chrono::milliseconds(0));
+    const std::string text = bigText(400'000); // 25.6 MB
+    const fs::path file = folder.write("gross.txt", text);
+    ProgressWatch watch;
+    form->FormDropFiles(form.get(), {q(file)});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(form->SynEdit->lineCount(), 400'000);
+    ASSERT_GE(watch.labels.size(), 2);
+    const QRegularExpression shape("^„gross\\.txt“ wird geöffnet … (\\d+) %$");
+    for (int i = 0; i < watch.labels.size(); ++i) {
+        const QRegularExpressionMatch match = shape.match(watch.labels[i]);
+        ASSERT_TRUE(match.hasMatch()) << watch.labels[i].toStdString();
+        EXPECT_EQ(match.captured(1).toInt(), watch.values[i]);
+    }
+    EXPECT_LT(watch.values.first(), 100);
+    EXPECT_EQ(watch.values.last(), 100);
+    EXPECT_EQ(ProgressWatch::window(), nullptr);
+    EXPECT_EQ(overrideShape(), std::nullopt);
+}
+
+// At start the main window appears only with the text loaded; the progress stays up to then.
+TEST(ProgressAtStart, CommandLineOpenShowsProgressUntilTheMainWindowShows)
+{
+    OpenProgress::setDelay(std::chrono::milliseconds(0));
+    TempFolder folder;
+    const fs::path file = folder.write("start.log", bigText(300'000));
+    const std::string path = file.string();
+    const char *argv[] = {"lumevara", path.c_str()};
+    document::keepCommandLine(2, argv);
+    QStringList messages;
+    setMessageBoxHook([&messages](const QString &text) {
+        messages << text;
+        return false;
+    });
+    const auto noHook = qScopeGuard([] { setMessageBoxHook({}); });
+    std::unique_ptr<TForm1> form;
+    {
+        ProgressWatch watch;
+        form = std::make_unique<TForm1>();
+        ASSERT_FALSE(watch.labels.isEmpty());
+        EXPECT_TRUE(watch.labels.first().startsWith("„start.log“ wird geöffnet … "))
+            << watch.labels.first().toStdString();
+    }
+    document::keepCommandLine(1, argv);
+    OpenProgress::setDelay(std::chrono::milliseconds(500));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(form->SynEdit->lineCount(), 300'000);
+    ASSERT_NE(ProgressWatch::shownWindow(), nullptr);
+    EXPECT_FALSE(form->isVisible());
+
+    form->show();
+    EXPECT_EQ(ProgressWatch::shownWindow(), nullptr);
+    EXPECT_EQ(ProgressWatch::window(), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(ProgressWatch::window(), nullptr);
+}
+
+} // namespace
