@@ -108,7 +108,10 @@ std::string cjkLineFile(std::int64_t bytes)
                           "\xE6\xB2\xA1\xE6\x9C\x89\xE7\xA9\xBA\xE6\xA0\xBC");
 }
 
-std::string webSourceFile(std::int64_t bytes) { return ensure("web", bytes, false); }
+std::string webSourceFile(std::int64_t bytes)
+{
+    return ensure("web", bytes, false);
+}
 
 std::string singleLineFile(std::int64_t bytes)
 {

@@ -421,14 +421,13 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
             scanner.scan(raw.data(), end);
     };
     take(length);
-    const long long rest = readPieces(file.get(), raw.data() + length, expected - head,
-                                      (long long)head, std::max<std::size_t>(chunkBytes, 1),
-                                      [&](std::size_t got) {
-                                          take(head - skip + got);
-                                          if (progress)
-                                              progress(std::int64_t(length),
-                                                       std::int64_t(expected - skip));
-                                      });
+    const long long rest =
+        readPieces(file.get(), raw.data() + length, expected - head, (long long)head,
+                   std::max<std::size_t>(chunkBytes, 1), [&](std::size_t got) {
+                       take(head - skip + got);
+                       if (progress)
+                           progress(std::int64_t(length), std::int64_t(expected - skip));
+                   });
     if (rest < 0)
         throwReadError(path, errno);
     // A file that filled everything may have grown since its size was taken: probe on.

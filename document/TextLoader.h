@@ -1,6 +1,8 @@
 // Loading a text file into one string with '\n' between its lines.
 #pragma once
 
+#include "LineStarts.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,10 +13,9 @@
 
 namespace document {
 
-// The start of each line and, last, the text's length + 1 (as if the last line had a line end
-// too): the line index a text buffer takes over instead of scanning the text again. 32-bit while
-// every position fits, 64-bit otherwise. The same type as syn::LineStarts.
-using LineStarts = std::variant<std::vector<std::int32_t>, std::vector<std::int64_t>>;
+// The line index of a loaded text, which the text buffer takes over instead of scanning the
+// text again.
+using syn::LineStarts;
 
 // The file is read in pieces of this size, by two threads taking them in turn.
 inline constexpr std::size_t defaultReadChunk = std::size_t(4) << 20;
@@ -37,7 +38,8 @@ struct LoadedText
 };
 
 // Told the bytes read so far and the expected total while a load reads a file larger than its
-// encoding sample, after every piece read (see defaultReadChunk); `done` may pass `total` when the file grows meanwhile.
+// encoding sample, after every piece read (see defaultReadChunk); `done` may pass `total` when the
+// file grows meanwhile.
 using LoadProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // Reads the whole file once. A byte-order mark (FF FE, FE FF, EF BB BF, tested in this order) is

@@ -267,32 +267,6 @@ std::string Document::text() const
     return m_impl->buffer.text();
 }
 
-void LineBytes::appendTo(std::string &out, std::int64_t from, std::int64_t to) const
-{
-    from = std::clamp<std::int64_t>(from, 0, size());
-    to = std::clamp<std::int64_t>(to, from, size());
-    const auto cut = std::int64_t(head.size());
-    if (from < cut)
-        out.append(head.substr(std::size_t(from), std::size_t(std::min(to, cut) - from)));
-    if (to > cut) {
-        const std::int64_t a = std::max(from, cut) - cut;
-        out.append(tail.substr(std::size_t(a), std::size_t(to - cut - a)));
-    }
-}
-
-LineBytes SplitView::slice(Pos from, Pos to) const
-{
-    const auto cut = static_cast<Pos>(first.size());
-    const auto piece = [](std::string_view text, Pos a, Pos b) {
-        return text.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
-    };
-    if (to <= cut)
-        return {piece(first, from, to)};
-    if (from >= cut)
-        return {piece(second, from - cut, to - cut)};
-    return {piece(first, from, cut), piece(second, 0, to - cut)};
-}
-
 LineBytes Document::lineBytes(Line line) const
 {
     if (line < 0 || line >= lineCount())

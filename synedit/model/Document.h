@@ -32,47 +32,6 @@ struct CaretState
     bool operator==(const CaretState &) const = default;
 };
 
-// The bytes of one stretch of the text (one line, say) in up to two pieces, as it may straddle
-// the gap; no copy.
-struct LineBytes
-{
-    std::string_view head;
-    std::string_view tail;
-    LineBytes() = default;
-    LineBytes(std::string_view whole) : head(whole) {}
-    LineBytes(std::string_view h, std::string_view t) : head(h), tail(t) {}
-    std::int64_t size() const { return std::int64_t(head.size() + tail.size()); }
-    char operator[](std::int64_t i) const
-    {
-        return i < std::int64_t(head.size()) ? head[i] : tail[i - std::int64_t(head.size())];
-    }
-    // Appends the bytes [from, to) (clamped to the stretch) to `out`.
-    void appendTo(std::string &out, std::int64_t from, std::int64_t to) const;
-};
-
-// Two contiguous segments that together are the whole text (the gap lies between them).
-struct SplitView
-{
-    std::string_view first;
-    std::string_view second;
-    Pos size() const { return Pos(first.size() + second.size()); }
-    char operator[](Pos p) const
-    {
-        return p < Pos(first.size()) ? first[p] : second[p - Pos(first.size())];
-    }
-    // The bytes [from, to) (0 <= from <= to <= size()), in one piece when they lie on one side
-    // of the gap.
-    LineBytes slice(Pos from, Pos to) const;
-};
-
-// The bytes of one change: [pos, pos + removed) of the old text became [pos, pos + inserted).
-struct TextChange
-{
-    Pos pos = 0;
-    Pos removed = 0;
-    Pos inserted = 0;
-};
-
 class DocumentImpl;
 
 // Invariants: the text is the lines joined by '\n'; there is always at least one line (an empty

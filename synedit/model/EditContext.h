@@ -67,8 +67,8 @@ public:
     Point insertAt(Point at, std::string_view text); // fills a gap with spaces first
     // insertAt, taking over the string's storage when it is large (Document::insertOwned).
     Point insertOwnedAt(Point at, std::string &&text);
-    void eraseLines(Line first, Line last);          // whole lines, with one line end
-    void deleteSelection();                          // the caret ends where the selection began
+    void eraseLines(Line first, Line last);       // whole lines, with one line end
+    void deleteSelection();                       // the caret ends where the selection began
     void cutSelection();                          // the selection goes, as an undo step of its own
     void replaceSelection(std::string_view text); // the selection (or nothing) becomes text
 

@@ -1,10 +1,10 @@
 // Long work shows that it is working: the wait cursor during a replace-all and a save, and the
 // progress window of an open that takes longer than its delay.
-#include "../document/TempFolder.h"
 #include "CommandLine.h"
 #include "MainWindowFixture.h"
 #include "OpenProgress.h"
 #include "TSynEdit.h"
+#include "TempFolder.h"
 
 #include <QLabel>
 #include <QProgressBar>
