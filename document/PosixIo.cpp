@@ -35,11 +35,15 @@ std::string errorText(int error)
     return std::strerror(error);
 }
 
-long long readFully(int fd, char *buffer, std::size_t size)
+namespace {
+
+// Reads until `size` bytes are in or the file ends, taking up interrupted calls again; `readSome`
+// is one read(2) or pread(2) of the rest after `done` bytes.
+template <typename ReadSome> long long readUntilFull(std::size_t size, ReadSome readSome)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd, buffer + done, size - done);
+        const ssize_t got = readSome(done);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -52,21 +56,19 @@ long long readFully(int fd, char *buffer, std::size_t size)
     return (long long)done;
 }
 
+} // namespace
+
+long long readFully(int fd, char *buffer, std::size_t size)
+{
+    return readUntilFull(size,
+                         [&](std::size_t done) { return ::read(fd, buffer + done, size - done); });
+}
+
 long long readFullyAt(int fd, char *buffer, std::size_t size, long long offset)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, buffer + done, size - done, off_t(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        done += std::size_t(got);
-    }
-    return (long long)done;
+    return readUntilFull(size, [&](std::size_t done) {
+        return ::pread(fd, buffer + done, size - done, off_t(offset + (long long)done));
+    });
 }
 
 bool writeFully(int fd, const char *buffer, std::size_t size)

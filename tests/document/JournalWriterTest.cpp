@@ -7,8 +7,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,14 +14,6 @@
 namespace {
 
 using document::JournalEdit;
-
-std::string readAll(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 JournalEdit typed(std::int64_t pos, std::string bytes)
 {
@@ -48,7 +38,7 @@ TEST(JournalWriter, WritesTheBaseAndEditsAndDiscardRemovesThem)
     writer.append(typed(5, ","));
     writer.append(ranges);
     writer.flush();
-    auto contents = document::readJournal(readAll(journal));
+    auto contents = document::readJournal(TempFolder::read(journal));
     ASSERT_TRUE(contents);
     base.checksum = *document::fileChecksum(base.path);
     EXPECT_EQ(contents->base, base);
@@ -66,14 +56,14 @@ TEST(JournalWriter, WritesTheBaseAndEditsAndDiscardRemovesThem)
     EXPECT_FALSE(fs::exists(journal));
     writer.append(typed(0, "neu"));
     writer.flush();
-    contents = document::readJournal(readAll(journal));
+    contents = document::readJournal(TempFolder::read(journal));
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->edits, std::vector<JournalEdit>{typed(0, "neu")}) << "starts afresh";
 
     writer.begin("", {}, false);
     writer.append(typed(0, "nirgends"));
     writer.flush();
-    EXPECT_EQ(document::readJournal(readAll(journal))->edits.size(), 1u);
+    EXPECT_EQ(document::readJournal(TempFolder::read(journal))->edits.size(), 1u);
     EXPECT_EQ(failures, 0);
 }
 
@@ -92,7 +82,7 @@ TEST(JournalWriter, LargeRecordsKeepTheirPlaceAmongSmallOnes)
     for (const JournalEdit &edit : edits)
         writer.append(edit);
     writer.flush();
-    const auto contents = document::readJournal(readAll(journal));
+    const auto contents = document::readJournal(TempFolder::read(journal));
     ASSERT_TRUE(contents);
     EXPECT_FALSE(contents->damaged);
     EXPECT_TRUE(contents->edits == edits);

@@ -5,21 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 using document::JournalEdit;
 using document::Recovery;
-
-std::string readAll(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 document::JournalBase baseOf(const fs::path &file)
 {
@@ -81,7 +71,7 @@ TEST(Recovery, AChangedFileSetsTheJournalAsideWithItsText)
         ASSERT_EQ(found.kind, Recovery::Kind::SetAside);
         EXPECT_TRUE(found.failure.empty()) << found.failure;
         EXPECT_FALSE(fs::exists(journal));
-        EXPECT_EQ(readAll(found.asidePath),
+        EXPECT_EQ(TempFolder::read(found.asidePath),
                   (c.sameSize ? std::string("Die neue Zeile") : "Diezneue  andere Zeile") +
                       std::string("\r\n"));
         int kept = 0;
