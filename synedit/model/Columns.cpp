@@ -355,8 +355,13 @@ ColumnPoint walkToColumn(const LineBytes &line, ColumnPoint from, std::int64_t c
         at += run;
         if (i >= size)
             break;
-        const int len = charLengthIn(line, i);
-        const std::int64_t cells = cellsOf(codePointIn(line, i), at);
+        // An ASCII byte is one character: a tab to the next stop, anything else one cell.
+        const auto b = static_cast<unsigned char>(line[i]);
+        const bool ascii = b < 0x80;
+        const int len = ascii ? 1 : charLengthIn(line, i);
+        const std::int64_t cells = b == '\t' ? TabWidth - at % TabWidth
+                                   : ascii   ? 1
+                                             : cellsOf(codePointIn(line, i), at);
         if (at + cells > column)
             break;
         i += len;
