@@ -39,49 +39,18 @@ const std::array<const char *, 16> kLines = {
     "}",
 };
 
-void writeFile(const std::string &path, std::int64_t bytes, bool singleLine)
-{
-    const std::string tmp = path + ".part";
-    std::ofstream out(tmp, std::ios::binary);
-    std::mt19937 rng(12345);
-    std::string chunk;
-    std::int64_t written = 0;
-    while (written < bytes) {
-        chunk.clear();
-        while (chunk.size() < (1u << 20)) {
-            chunk += kLines[rng() % kLines.size()];
-            chunk += singleLine ? ' ' : '\n';
-        }
-        const auto n = std::min<std::int64_t>(std::int64_t(chunk.size()), bytes - written);
-        out.write(chunk.data(), n);
-        written += n;
-    }
-    out.close();
-    if (!out)
-        throw std::runtime_error("cannot write " + tmp);
-    std::filesystem::rename(tmp, path);
-}
-
-std::string ensure(const std::string &name, std::int64_t bytes, bool singleLine)
-{
-    const std::string path = benchDir() + "/" + name + "-" + std::to_string(bytes) + ".txt";
-    if (!std::filesystem::exists(path) || std::int64_t(std::filesystem::file_size(path)) != bytes)
-        writeFile(path, bytes, singleLine);
-    return path;
-}
-
-// A file of `bytes` bytes made of `unit` repeated (cut at the end).
-std::string ensureRepeated(const std::string &name, std::int64_t bytes, const std::string &unit)
+// The file `name`-`bytes`.txt in the bench folder, written once (through a temporary name) from
+// the chunks `next` makes, cut at `bytes`.
+template <class NextChunk>
+std::string ensureFile(const std::string &name, std::int64_t bytes, NextChunk next)
 {
     const std::string path = benchDir() + "/" + name + "-" + std::to_string(bytes) + ".txt";
     if (std::filesystem::exists(path) && std::int64_t(std::filesystem::file_size(path)) == bytes)
         return path;
     const std::string tmp = path + ".part";
     std::ofstream out(tmp, std::ios::binary);
-    std::string chunk;
-    while (chunk.size() < (1u << 20))
-        chunk += unit;
     for (std::int64_t written = 0; written < bytes;) {
+        const std::string &chunk = next();
         const auto n = std::min<std::int64_t>(std::int64_t(chunk.size()), bytes - written);
         out.write(chunk.data(), n);
         written += n;
@@ -91,6 +60,30 @@ std::string ensureRepeated(const std::string &name, std::int64_t bytes, const st
         throw std::runtime_error("cannot write " + tmp);
     std::filesystem::rename(tmp, path);
     return path;
+}
+
+// Web source lines in a fixed random order, ended by '\n' or, for one single line, by a blank.
+std::string ensure(const std::string &name, std::int64_t bytes, bool singleLine)
+{
+    std::mt19937 rng(12345);
+    std::string chunk;
+    return ensureFile(name, bytes, [&]() -> const std::string & {
+        chunk.clear();
+        while (chunk.size() < (1u << 20)) {
+            chunk += kLines[rng() % kLines.size()];
+            chunk += singleLine ? ' ' : '\n';
+        }
+        return chunk;
+    });
+}
+
+// A file of `bytes` bytes made of `unit` repeated (cut at the end).
+std::string ensureRepeated(const std::string &name, std::int64_t bytes, const std::string &unit)
+{
+    std::string chunk;
+    while (chunk.size() < (1u << 20))
+        chunk += unit;
+    return ensureFile(name, bytes, [&]() -> const std::string & { return chunk; });
 }
 
 } // namespace

@@ -264,8 +264,8 @@ def main():
     home = tempfile.mkdtemp(prefix="gui-open-")
     machine = machine_program(home)
     programs = [("Lumevara", [os.path.abspath(args.lumevara)])]
-    for spec in args.program:
-        name, path = spec.split("=", 1)
+    for named in args.program:
+        name, path = named.split("=", 1)
         programs.append(("Lumevara " + name, [os.path.abspath(path)]))
     if not args.no_peers:
         # New instances with private settings: no reuse of a running one, no session restore.
