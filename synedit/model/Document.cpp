@@ -41,6 +41,7 @@ public:
     bool emptyLine = false; // an empty text is one empty line, not no line
     std::vector<std::pair<Document::Listener, void *>> listeners;
     Document::EditObserver *observer = nullptr;
+    std::uint64_t lastTextName = 0; // names two texts per swap: even before, odd after
 
     // Tells the observer that [pos, pos + removed) became the buffer's [pos, pos + inserted).
     void observeSwap(Pos pos, Pos removed, Pos inserted)
@@ -103,16 +104,15 @@ public:
     // swap that keeps every line changed, marks just those. Returns {line, newlines
     // removed, newlines inserted}.
     std::tuple<Line, Line, Line> applySwap(TextBuffer &other, Pos pos, Pos oldLength, Pos newLength,
-                                           const std::vector<bool> &changedLines)
+                                           const std::vector<Line> &changedLines)
     {
         const Line first = buffer.lineOfPos(pos);
         if (!changedLines.empty()) {
             // Every line stays where it is: only the changed ones get a mark.
+            const Line count = buffer.lineOfPos(pos + oldLength) - first + 1;
             std::swap(buffer, other);
-            for (std::size_t i = 0; i < changedLines.size(); ++i)
-                if (changedLines[i])
-                    lines.setMark(first + Line(i), ChangeMark::Modified);
-            const Line count = Line(changedLines.size());
+            for (const Line changed : changedLines)
+                lines.setMark(first + changed, ChangeMark::Modified);
             return {first, count - 1, count - 1};
         }
         const bool atLineStart = pos == buffer.lineStart(first);
@@ -129,7 +129,7 @@ public:
     // Replaces [pos, pos + length) by `next`, the whole new text, as one action: the old buffer
     // moves into the undo history as it is.
     void recordSwap(Pos pos, Pos length, Pos newLength, TextBuffer &&next,
-                    std::vector<bool> changedLines = {})
+                    std::vector<Line> changedLines = {})
     {
         const Line first = buffer.lineOfPos(pos);
         const Line count = buffer.lineOfPos(pos + length) - first + 1;
@@ -139,10 +139,12 @@ public:
         lines.copyMarks(history.marksOf(action), first, count);
         action.swapped = std::make_unique<TextBuffer>(std::move(next));
         action.changedLines = std::move(changedLines);
+        action.swapText = lastTextName += 2;
         const auto [line, removed, added] =
             applySwap(*action.swapped, pos, length, newLength, action.changedLines);
         history.endAction();
-        notify(line, removed + 1, added + 1, {pos, length, newLength});
+        notify(line, removed + 1, added + 1,
+               {pos, length, newLength, action.swapText, action.swapText + 1});
     }
 
     // The action of addCaretStep: an insert of nothing.
@@ -189,10 +191,12 @@ public:
     // the step was applied, else Modified (the file on disk holds the undone text).
     void restoreMarks(UndoAction &action, Line first, bool savedSince)
     {
-        if (savedSince && !action.changedLines.empty()) {
-            for (std::size_t i = 0; i < action.changedLines.size(); ++i)
-                if (action.changedLines[i])
-                    lines.setMark(first + Line(i), ChangeMark::Modified);
+        if (!action.changedLines.empty()) {
+            // The other lines of the swap kept their marks.
+            const std::uint8_t *marks = history.marksOf(action);
+            for (const Line changed : action.changedLines)
+                lines.setMark(first + changed,
+                              savedSince ? ChangeMark::Modified : ChangeMark(marks[changed]));
         } else if (savedSince)
             lines.setMarks(first, action.marksCount, ChangeMark::Modified);
         else
@@ -208,7 +212,9 @@ public:
                 *action.swapped, action.pos, action.swapLength, action.length, action.changedLines);
             restoreMarks(action, line, savedSince);
             observeSwap(action.pos, action.swapLength, action.length);
-            notify(line, removed + 1, added + 1, {action.pos, action.swapLength, action.length});
+            notify(line, removed + 1, added + 1,
+                   {action.pos, action.swapLength, action.length, action.swapText + 1,
+                    action.swapText});
         } else if (action.type == UndoActionType::Insert) {
             const auto [line, removed] = applyErase(action.pos, action.length);
             restoreMarks(action, line, savedSince);
@@ -228,12 +234,18 @@ public:
         if (isCaretStep(action))
             return;
         const Line first = buffer.lineOfPos(action.pos);
-        lines.copyMarks(history.marksOf(action), first, action.marksCount);
+        std::uint8_t *marks = history.marksOf(action);
+        if (action.changedLines.empty())
+            lines.copyMarks(marks, first, action.marksCount);
+        for (const Line changed : action.changedLines)
+            marks[changed] = std::uint8_t(lines.mark(first + changed));
         if (action.type == UndoActionType::Swap) {
             const auto [line, removed, added] = applySwap(
                 *action.swapped, action.pos, action.length, action.swapLength, action.changedLines);
             observeSwap(action.pos, action.length, action.swapLength);
-            notify(line, removed + 1, added + 1, {action.pos, action.length, action.swapLength});
+            notify(line, removed + 1, added + 1,
+                   {action.pos, action.length, action.swapLength, action.swapText,
+                    action.swapText + 1});
         } else if (action.type == UndoActionType::Insert) {
             const std::string_view text(history.textOf(action), std::size_t(action.length));
             const auto [line, added] = applyInsert(action.pos, text);
@@ -395,16 +407,16 @@ void Document::replaceRanges(std::span<const TextRange> ranges, std::string_view
     const Pos to = ranges.back().end;
     TextBuffer next = buffer.splicedEach(ranges, bytes);
     const Pos newLength = to - from + next.length() - buffer.length();
-    std::vector<bool> changedLines;
+    std::vector<Line> changedLines;
     if (next.lineCount() == buffer.lineCount() && bytes.find('\n') == std::string_view::npos) {
         // No range held a line end either: each lies within one line.
         const Line first = buffer.lineOfPos(from);
-        changedLines.assign(std::size_t(buffer.lineOfPos(to) - first + 1), false);
         Line y = first;
         for (const TextRange &range : ranges) {
             while (buffer.lineStart(y + 1) <= range.begin)
                 ++y;
-            changedLines[std::size_t(y - first)] = true;
+            if (changedLines.empty() || changedLines.back() != y - first)
+                changedLines.push_back(y - first);
         }
     }
     m_impl->history.beginGroup(nullptr);

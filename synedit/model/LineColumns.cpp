@@ -186,20 +186,55 @@ void LineColumns::onChange(void *context, Line first, Line removed, Line inserte
 {
     auto &self = *static_cast<LineColumns *>(context);
     ++self.m_version;
-    self.moveIndexes(first, removed, inserted);
-    self.updateLongest(first, removed, inserted);
+    const TextChange change = self.m_doc.lastChange();
+    std::optional<Kept> back = self.takeKept(change.broughtText, first, inserted);
+    Kept *leaving = nullptr;
+    if (change.leftText != 0) {
+        if (self.m_kept.size() == MaxKept)
+            self.m_kept.pop_front();
+        leaving = &self.m_kept.emplace_back(Kept{.text = change.leftText,
+                                                 .first = first,
+                                                 .lines = removed,
+                                                 .indexes = {},
+                                                 .longestValid = self.m_longestValid,
+                                                 .longestWidth = self.m_longestWidth,
+                                                 .longestLine = self.m_longestLine});
+    }
+    self.moveIndexes(first, removed, inserted, leaving, back ? &*back : nullptr);
+    if (back) {
+        self.m_longestValid = back->longestValid;
+        self.m_longestWidth = back->longestWidth;
+        self.m_longestLine = back->longestLine;
+    } else {
+        self.updateLongest(first, removed, inserted);
+    }
+}
+
+std::optional<LineColumns::Kept> LineColumns::takeKept(std::uint64_t text, Line first, Line lines)
+{
+    const auto it = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept &k) {
+        return k.text == text && k.first == first && k.lines == lines;
+    });
+    if (text == 0 || it == m_kept.end())
+        return std::nullopt;
+    Kept kept = std::move(*it);
+    m_kept.erase(it);
+    return kept;
 }
 
 // Lines [first, first + removed) became [first, first + inserted). The first keeps the points
 // before the edit; the last takes the old last line's points behind the edit.
-void LineColumns::moveIndexes(Line first, Line removed, Line inserted)
+void LineColumns::moveIndexes(Line first, Line removed, Line inserted, Kept *leaving, Kept *back)
 {
     const TextChange change = m_doc.lastChange();
     const auto oldHead = m_indexes.find(first);
     const auto oldTail = m_indexes.find(first + removed - 1);
     std::unordered_map<Line, Index> next;
     const Line lastNew = first + inserted - 1;
-    if (inserted > 0) {
+    if (back) {
+        for (auto &[line, index] : back->indexes)
+            next.emplace(first + line, std::move(index));
+    } else if (inserted > 0) {
         const Pos headStart = m_doc.lineStart(first);
         const std::int64_t editInHead = change.pos - headStart;
         Index head;
@@ -232,6 +267,8 @@ void LineColumns::moveIndexes(Line first, Line removed, Line inserted)
             next.emplace(line, std::move(index));
         else if (line >= first + removed)
             next.emplace(line + inserted - removed, std::move(index));
+        else if (leaving)
+            leaving->indexes.emplace_back(line - first, std::move(index));
     }
     m_indexes = std::move(next);
 }

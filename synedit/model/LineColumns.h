@@ -7,8 +7,11 @@
 #include "Tokenizer.h"
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace syn {
@@ -38,7 +41,9 @@ struct LineCheckpoint
 // it, so a line's width and its checkpoints survive typing, undo, redo and line breaks in a long
 // line at the cost of about `step` bytes. Tokenizer modes behind an edit are checked again, from
 // the edit on and only when asked, until one agrees with what it was before the edit: from
-// there on nothing changed.
+// there on nothing changed. When a change swaps in another whole text (a replace-all, its undo
+// and redo), the checkpoints and the longest width of the lines it replaced are kept under the
+// text's name and taken up again when that text comes back, so undo and redo measure nothing.
 class LineColumns
 {
 public:
@@ -108,8 +113,25 @@ private:
     // A character start at or before `target`, at most about FineStep bytes before it.
     ColumnPoint nearest(Line y, const LineBytes &s, bool byColumn, std::int64_t target) const;
 
+    // What was known of lines [first, first + lines) of a whole text that a swap replaced.
+    struct Kept
+    {
+        std::uint64_t text = 0;
+        Line first = 0;
+        Line lines = 0;
+        std::vector<std::pair<Line, Index>> indexes; // line - first, its checkpoints
+        bool longestValid = false;
+        std::int64_t longestWidth = 0;
+        Line longestLine = 0;
+    };
+    static constexpr std::size_t MaxKept = 4;
+
     static void onChange(void *context, Line first, Line removed, Line inserted);
-    void moveIndexes(Line first, Line removed, Line inserted);
+    // Takes out what was kept of lines [first, first + lines) of `text`, if anything.
+    std::optional<Kept> takeKept(std::uint64_t text, Line first, Line lines);
+    // Moves the indexes of lines behind the change, and those of the changed lines into
+    // `leaving` when set; takes the changed lines' indexes from `back` when set.
+    void moveIndexes(Line first, Line removed, Line inserted, Kept *leaving, Kept *back);
     void carryTail(Index &index, const LineBytes &s, const Index &old, std::int64_t oldEnd,
                    std::int64_t newEnd) const;
     void updateLongest(Line first, Line removed, Line inserted);
@@ -134,6 +156,7 @@ private:
     mutable bool m_longestValid = false;
     mutable std::int64_t m_longestWidth = 0;
     mutable Line m_longestLine = 0;
+    std::deque<Kept> m_kept; // newest last
 };
 
 } // namespace syn

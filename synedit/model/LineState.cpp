@@ -2,11 +2,27 @@
 #include "LineState.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace syn {
 
 namespace {
 constexpr auto ModifiedValue = std::uint8_t(ChangeMark::Modified);
+
+// Counts in blocks whose sum fits a byte, which the compiler keeps in byte-wide vector lanes.
+Line countModified(const std::uint8_t *marks, Line count)
+{
+    constexpr Line Block = 255;
+    Line total = 0;
+    for (Line done = 0; done < count; done += Block) {
+        const Line end = std::min(count, done + Block);
+        std::uint8_t sum = 0;
+        for (Line i = done; i < end; ++i)
+            sum = std::uint8_t(sum + (marks[i] == ModifiedValue));
+        total += sum;
+    }
+    return total;
+}
 } // namespace
 
 LineState::LineState() : m_marks(256)
@@ -29,10 +45,25 @@ void LineState::put(Line line, std::uint8_t value)
     m = value;
 }
 
+template <typename Write> void LineState::writeRuns(Line first, Line count, Write write)
+{
+    const Line gap = m_marks.gapStart();
+    for (Line done = 0; done < count;) {
+        const Line at = first + done;
+        const Line run = at < gap ? std::min(count - done, gap - at) : count - done;
+        std::uint8_t *marks = &m_marks.at(at);
+        m_modified -= countModified(marks, run);
+        write(marks, done, run);
+        m_modified += countModified(marks, run);
+        done += run;
+    }
+}
+
 void LineState::setMarks(Line first, Line count, ChangeMark mark)
 {
-    for (Line i = first; i < first + count; ++i)
-        put(i, std::uint8_t(mark));
+    writeRuns(first, count, [mark](std::uint8_t *marks, Line, Line run) {
+        std::memset(marks, int(mark), std::size_t(run));
+    });
 }
 
 void LineState::copyMarks(std::uint8_t *out, Line first, Line count) const
@@ -42,8 +73,9 @@ void LineState::copyMarks(std::uint8_t *out, Line first, Line count) const
 
 void LineState::restoreMarks(const std::uint8_t *values, Line first, Line count)
 {
-    for (Line i = 0; i < count; ++i)
-        put(first + i, values[i]);
+    writeRuns(first, count, [values](std::uint8_t *marks, Line done, Line run) {
+        std::memcpy(marks, values + done, std::size_t(run));
+    });
 }
 
 void LineState::markSaved()

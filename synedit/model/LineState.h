@@ -45,6 +45,9 @@ public:
 
 private:
     void put(Line line, std::uint8_t value);
+    // Calls write(marks, done, run) on the contiguous runs of lines [first, first + count),
+    // `done` lines into it, and keeps the Modified count.
+    template <typename Write> void writeRuns(Line first, Line count, Write write);
 
     static constexpr Bookmark Unset{-1, 0};
     SplitVector<std::uint8_t> m_marks;

@@ -39,9 +39,13 @@ struct UndoAction
     Line marksCount = 0;
     Pos swapLength = 0;
     std::unique_ptr<TextBuffer> swapped;
-    // A swap that kept every line in place (no line end removed or added): which of its
-    // marksCount lines it changed. Empty for a swap that replaced its lines.
-    std::vector<bool> changedLines;
+    // The name of the whole text before a swap (see TextChange); swapText + 1 names the text
+    // after it.
+    std::uint64_t swapText = 0;
+    // A swap that kept every line in place (no line end removed or added): the lines it
+    // changed, ascending, counted from its first line; undo and redo restore and record the
+    // marks of just these. Empty for a swap that replaced its lines.
+    std::vector<Line> changedLines;
 };
 
 // A run of actions undone and redone together. `applied` is the save generation at the time the

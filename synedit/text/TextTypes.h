@@ -82,6 +82,12 @@ struct TextChange
     Pos pos = 0;
     Pos removed = 0;
     Pos inserted = 0;
+    // A change that puts another whole text in place (a replace-all, its undo and redo) names
+    // the text it leaves and the text it brings: equal names mean equal texts, so a listener
+    // may keep what it worked out about the text it leaves and take that up again when the
+    // text comes back. 0 for any other change.
+    std::uint64_t leftText = 0;
+    std::uint64_t broughtText = 0;
 };
 
 // A place in the text as the user sees it: a line and a screen column (a tab spans to the next

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@ using namespace syn;
 namespace {
 
 // One undo step of the reference: the text after it, the change marks before and after it (as
-// long as they are known), the carets it returns, and the save generation it was done in.
+// long as they are known), the carets it returns, and the save generation it was done in. A
+// step of one replace that kept every line knows the lines it changed: undo after a save and
+// redo mark just those.
 struct State
 {
     std::string text;
@@ -23,6 +26,7 @@ struct State
     CaretState before;
     CaretState after;
     std::uint64_t applied = 0;
+    std::optional<std::vector<Line>> changedLines;
 };
 
 std::vector<ChangeMark> marksOf(const Document &doc)
@@ -66,6 +70,7 @@ public:
         if (bytes.empty())
             return;
         beginEdit();
+        states[current].changedLines.reset();
         markInsert(pos, bytes);
         text.insert(std::size_t(pos), bytes);
         endEdit();
@@ -76,6 +81,7 @@ public:
         if (length == 0)
             return;
         beginEdit();
+        states[current].changedLines.reset();
         markErase(pos, length);
         text.erase(std::size_t(pos), std::size_t(length));
         endEdit();
@@ -85,6 +91,7 @@ public:
     {
         if (ranges.empty())
             return;
+        const bool ownStep = !m_open;
         beginEdit();
         std::string next;
         Pos copied = 0;
@@ -102,14 +109,21 @@ public:
             markErase(from, to - from);
             markInsert(from,
                        next.substr(std::size_t(from), next.size() - text.size() + (to - from)));
+            states[current].changedLines.reset();
         } else {
             Line line = 0;
             Pos counted = 0;
+            std::vector<Line> changed;
             for (const TextRange &r : ranges) {
                 line += std::count(text.begin() + counted, text.begin() + r.begin, '\n');
                 counted = r.begin;
                 marks[std::size_t(line)] = ChangeMark::Modified;
+                changed.push_back(line);
             }
+            if (ownStep)
+                states[current].changedLines = changed;
+            else
+                states[current].changedLines.reset();
         }
         text = next;
         endEdit();
@@ -137,7 +151,12 @@ public:
     {
         const State &step = states[current--];
         text = states[current].text;
-        marks = step.applied == m_saveGeneration ? step.marksBefore : marksOf(doc);
+        if (step.applied == m_saveGeneration)
+            marks = step.marksBefore;
+        else if (step.changedLines)
+            markModified(*step.changedLines);
+        else
+            marks = marksOf(doc);
         return step.before;
     }
 
@@ -145,7 +164,11 @@ public:
     {
         State &step = states[++current];
         text = step.text;
-        if (marks != step.marksBefore) {
+        if (step.changedLines) {
+            step.marksBefore = marks;
+            markModified(*step.changedLines);
+            step.marksAfter = marks;
+        } else if (marks != step.marksBefore) {
             step.marksBefore = marks;
             step.marksAfter = marksOf(doc);
         }
@@ -207,6 +230,12 @@ private:
         }
         if (states.size() - 1 > m_maxUndo)
             states.resize(std::max(m_maxUndo, current) + 1);
+    }
+
+    void markModified(const std::vector<Line> &lines)
+    {
+        for (const Line line : lines)
+            marks[std::size_t(line)] = ChangeMark::Modified;
     }
 
     void markInsert(Pos pos, const std::string &bytes)

@@ -262,6 +262,18 @@ TEST(DocumentTest, ReplacingRangesKeepsTheLinesWithoutOne)
     EXPECT_EQ(marksOf(doc), (std::vector<ChangeMark>{M, S, M, S, M}));
     EXPECT_TRUE(doc.check());
 
+    // Undone, saved and redone: undoing once more gives back the marks of the saved text.
+    doc.setText("ab\nab");
+    doc.insert(0, "x");
+    doc.replaceRanges(std::vector<TextRange>{{1, 2}, {4, 5}}, "Z");
+    doc.undo();
+    doc.markTextAsSaved();
+    doc.redo();
+    EXPECT_EQ(marksOf(doc), (std::vector<ChangeMark>{M, M}));
+    doc.undo();
+    EXPECT_EQ(doc.text(), "xab\nab");
+    EXPECT_EQ(marksOf(doc), (std::vector<ChangeMark>{S, N}));
+
     // A line end among the replaced bytes: the lines from the first range to the last are new.
     doc.setText("ab\nxx\nab");
     doc.setBookmark(0, 1, 0);
