@@ -191,6 +191,46 @@ void BM_UndoReplaceAll(benchmark::State &state)
     }
 }
 
+// A typed character (range(0) 0) or Enter (1) in the middle of a 50 MiB single line, as the
+// editor does them, and their undo; range(1) says which of the two is timed.
+void BM_EditInLongLine(benchmark::State &state)
+{
+    syn::Editor editor;
+    editor.setText(readWithRoom(bench::singleLineFile(std::int64_t(50) << 20)));
+    const std::int64_t middle = editor.byteToColumn(1, editor.document().length() / 2 + 1);
+    const bool enter = state.range(0) != 0;
+    const bool timeUndo = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.setCaretXY({middle, 1});
+        if (timeUndo) {
+            enter ? editor.executeCommand(syn::Command::ecLineBreak) : editor.typeText("x");
+            state.ResumeTiming();
+            editor.executeCommand(syn::Command::ecUndo);
+        } else {
+            state.ResumeTiming();
+            enter ? editor.executeCommand(syn::Command::ecLineBreak) : editor.typeText("x");
+            state.PauseTiming();
+            editor.executeCommand(syn::Command::ecUndo);
+            state.ResumeTiming();
+        }
+    }
+}
+
+// Undo and redo of one replace-all, again and again: the steady cost of each.
+void BM_UndoRedoReplaceAll(benchmark::State &state)
+{
+    const std::string text = replaceInput(state);
+    syn::Editor editor;
+    editor.setText(text);
+    editor.setCaretXY({1, 1});
+    editor.searchReplace("div", "span", syn::ssoReplaceAll);
+    for (auto _ : state) {
+        editor.executeCommand(syn::Command::ecUndo);
+        editor.executeCommand(syn::Command::ecRedo);
+    }
+}
+
 // The crafted near-match: 4,001 bytes that differ from a run of 'a' in their middle byte only,
 // so that every position of the text begins a candidate.
 const std::string &nearMatch()
@@ -255,6 +295,11 @@ BENCHMARK(BM_UndoReplaceAll)
     ->Args({50, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditInLongLine)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRedoReplaceAll)->Args({100, 0})->Args({50, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountNearMatch)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNearMatch)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightNearMatch)->Iterations(1)->Unit(benchmark::kMillisecond);
