@@ -43,13 +43,17 @@ public:
     Document::EditObserver *observer = nullptr;
     std::uint64_t lastTextName = 0; // names two texts per swap: even before, odd after
 
-    // Tells the observer that [pos, pos + removed) became the buffer's [pos, pos + inserted).
+    // Tells the observer that [pos, pos + removed) became the buffer's [pos, pos + inserted);
+    // copies them only when they lie on both sides of the gap.
     void observeSwap(Pos pos, Pos removed, Pos inserted)
     {
         if (observer == nullptr)
             return;
         if (inserted > Document::EditObserver::largestCopy)
             return observer->lostTrack();
+        const LineBytes now = buffer.view().slice(pos, pos + inserted);
+        if (now.tail.empty())
+            return observer->replaced(pos, removed, now.head);
         std::string bytes(std::size_t(inserted), '\0');
         buffer.copyRange(bytes.data(), pos, inserted);
         observer->replaced(pos, removed, bytes);
@@ -365,11 +369,7 @@ void Document::insertOwned(Pos pos, std::string &&bytes)
     TextBuffer next;
     next.setText(std::move(bytes));
     m_impl->recordSwap(pos, 0, inserted, std::move(next));
-    const SplitView now = m_impl->buffer.view();
-    if (pos + inserted <= Pos(now.first.size()))
-        m_impl->observe(pos, 0, now.first.substr(std::size_t(pos), std::size_t(inserted)));
-    else
-        m_impl->observeSwap(pos, 0, inserted);
+    m_impl->observeSwap(pos, 0, inserted);
 }
 
 void Document::erase(Pos pos, Pos length)

@@ -18,7 +18,7 @@ TEST_F(ReplaceUndoTest, ChangeBarsAndScrollRangeFollowUndoAndRedo)
     // The long line is longer than the column engine's checkpoint step.
     QString longLine;
     for (int i = 0; i < 1500; ++i)
-        longLine += QStringLiteral("div\t");
+        longLine += QStringLiteral("div ab\t");
     setText({"eins", longLine, "zwei div", "drei", "div"});
     auto bars = [this] {
         const QImage image = shot();
@@ -35,6 +35,8 @@ TEST_F(ReplaceUndoTest, ChangeBarsAndScrollRangeFollowUndoAndRedo)
         fresh.setFont(ed->font());
         fresh.resize(ed->size());
         fresh.setText(ed->editor().document().text());
+        fresh.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&fresh));
         return fresh.horizontalScrollBar()->maximum();
     };
     const int before = ed->horizontalScrollBar()->maximum();
