@@ -86,8 +86,8 @@ public:
     // step, building the new text in one pass beside the old one, so that undo and redo copy
     // nothing (a replace-all of many matches). When neither the ranges nor `bytes` hold a line
     // end, the lines stay as they are: only lines with a range are marked Modified, and
-    // bookmarks stay put. Otherwise it acts as replaceRange from the first range's start to the
-    // last one's end.
+    // bookmarks stay put, and undo and redo restore the marks of just those lines. Otherwise it
+    // acts as replaceRange from the first range's start to the last one's end.
     void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes);
 
     // Undo steps. Edits between beginUndoGroup and endUndoGroup (nesting allowed) form one step.
@@ -128,7 +128,9 @@ public:
     void addListener(Listener listener, void *context);
     void removeListener(Listener listener, void *context);
     // While the listeners are told of a change: its bytes (a replace of many ranges gives the
-    // span from the first one's start to the last one's end; setText the whole text).
+    // span from the first one's start to the last one's end; setText the whole text), and for
+    // a swap of the whole text (a replace-all, a replace of most of the text, a big paste, and
+    // their undo and redo) the names of the texts it leaves and brings.
     TextChange lastChange() const;
 
     // Told every change of the bytes, undo and redo included, as it happens (for a journal of
