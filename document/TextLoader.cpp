@@ -82,7 +82,7 @@ void appendUtf8(std::string &out, char32_t c)
 }
 
 // Positions up to this fit the 32-bit line index (the text buffer's own limit).
-constexpr std::size_t narrowLimit = std::size_t(std::numeric_limits<std::int32_t>::max()) - 1;
+constexpr std::size_t narrowLimit = std::size_t(std::numeric_limits<std::uint32_t>::max()) - 1;
 // Below this many bytes a second thread costs more than it saves.
 constexpr std::size_t parallelMinimum = std::size_t(16) << 20;
 
@@ -121,7 +121,7 @@ std::size_t recordUntilCr(const char *data, std::size_t from, std::size_t end, s
 
 // Makes the text out of the raw bytes, piece by piece in file order: CR LF and lone CR become
 // '\n' in place (the text only shrinks, so writing never overtakes reading) and the start of
-// every line is recorded on the way. The positions are 32-bit until one would not fit.
+// every line is recorded on the way. The positions are unsigned 32-bit until one would not fit.
 class LineScanner
 {
 public:
@@ -202,7 +202,7 @@ private:
 
     void widen()
     {
-        const std::vector<std::int32_t> &narrow = std::get<0>(m_starts);
+        const std::vector<std::uint32_t> &narrow = std::get<0>(m_starts);
         std::vector<std::int64_t> wide(narrow.begin(), narrow.end());
         m_starts = std::move(wide);
     }
