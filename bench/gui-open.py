@@ -11,6 +11,11 @@ program once on the same file, in a rotating order, and the file is read once ri
 run so that it comes from the page cache (the caches are not dropped: that needs root and
 disturbs the other work on the machine).
 
+Now and then (about one launch in 250, with any file) the X server closes a new connection
+before answering it; Qt then ends the program with SIGABRT ("could not connect to display")
+before it has read anything. Such a launch is started again and counted in the "X-Abbrüche"
+column rather than measured.
+
 The "Maschine" row is the least any program can do: one read() of the file into fresh memory
 and a count of its line ends (memchr), timed inside a small C program built on the fly; its
 peak is the growth of VmHWM over that work.
@@ -164,6 +169,10 @@ def stop(process):
     process.wait()
 
 
+class XConnectionRefused(RuntimeError):
+    """The program ended at start because the X server closed its connection."""
+
+
 def measure(command, env):
     """Seconds from launch to the first idle second after the window appears, VmHWM (KiB) and
     seconds from launch to the window being mapped."""
@@ -179,7 +188,10 @@ def measure(command, env):
             now = time.monotonic() - start
             if process.poll() is not None:
                 errors.seek(0)
-                last = errors.read().strip().splitlines()[-3:]
+                text = errors.read()
+                if mapped_at is None and "could not connect to display" in text:
+                    raise XConnectionRefused(command[0])
+                last = text.strip().splitlines()[-3:]
                 raise RuntimeError("%s ended early (exit %s): %s" %
                                    (command[0], process.returncode, " | ".join(last)))
             if now > TIMEOUT:
@@ -282,6 +294,7 @@ def main():
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     os.makedirs(home + "/run", mode=0o700, exist_ok=True)
     results = {}  # (size, name) -> [(seconds, kib)]
+    refused = {}  # (size, name) -> launches the X server turned away
     try:
         for round_index in range(args.rounds):
             for size in sizes:
@@ -293,7 +306,18 @@ def main():
                 for name, command in order:
                     warm(path)
                     try:
-                        result = measure(command + [path], env)
+                        for attempt in range(3):
+                            try:
+                                result = measure(command + [path], env)
+                                break
+                            except XConnectionRefused:
+                                refused[(size, name)] = refused.get((size, name), 0) + 1
+                                print("round %d, %s, %s: X server closed the connection, again"
+                                      % (round_index + 1, size_label(size), name),
+                                      file=sys.stderr, flush=True)
+                                warm(path)
+                        else:
+                            raise RuntimeError("the X server refused three launches")
                     except RuntimeError as error:
                         print("round %d, %s, %s: %s" % (round_index + 1, size_label(size), name,
                                                         error), file=sys.stderr, flush=True)
@@ -309,8 +333,9 @@ def main():
 
     names = ["Maschine"] + [name for name, _ in programs]
     print("| Datei | Programm | bis ruhig (Median) | min–max | x Lumevara | Fenster da (Median) | "
-          "CPU-Zeit (Median) | Spitze (Median) | x Lumevara | Spitze / Datei | Läufe |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+          "CPU-Zeit (Median) | Spitze (Median) | x Lumevara | Spitze / Datei | Läufe | "
+          "X-Abbrüche |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for size in sizes:
         ours = results.get((size, "Lumevara"))
         ours_time = statistics.median(r[0] for r in ours) if ours else None
@@ -318,18 +343,20 @@ def main():
         for name in names:
             runs = results.get((size, name))
             if not runs:
-                print("| %s | %s | – | – | – | – | – | – | – | – | 0 |" % (size_label(size), name))
+                print("| %s | %s | – | – | – | – | – | – | – | – | 0 | %d |"
+                      % (size_label(size), name, refused.get((size, name), 0)))
                 continue
             times = [r[0] for r in runs]
             peak = statistics.median(r[1] for r in runs)
             t = statistics.median(times)
             mapped = statistics.median(r[2] for r in runs)
             cpu = statistics.median(r[3] for r in runs)
-            print("| %s | %s | %.2f s | %.2f–%.2f s | %s | %.2f s | %.2f s | %d MB | %s | %.2f | %d |"
+            print("| %s | %s | %.2f s | %.2f–%.2f s | %s | %.2f s | %.2f s | %d MB | %s | %.2f | %d "
+                  "| %d |"
                   % (size_label(size), name, t, min(times), max(times),
                      "%.2f" % (t / ours_time) if ours_time else "–", mapped, cpu, peak // 1024,
                 "%.2f" % (peak / ours_peak) if ours_peak else "–",
-                peak * 1024 / size, len(runs)))
+                peak * 1024 / size, len(runs), refused.get((size, name), 0)))
 
 
 if __name__ == "__main__":

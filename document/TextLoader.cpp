@@ -2,6 +2,7 @@
 #include "TextLoader.h"
 
 #include "Encoding.h"
+#include "Journal.h"
 #include "PosixIo.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -80,7 +82,7 @@ void appendUtf8(std::string &out, char32_t c)
 }
 
 // Positions up to this fit the 32-bit line index (the text buffer's own limit).
-constexpr std::size_t narrowLimit = std::size_t(std::numeric_limits<std::int32_t>::max()) - 1;
+constexpr std::size_t narrowLimit = std::size_t(std::numeric_limits<std::uint32_t>::max()) - 1;
 // Below this many bytes a second thread costs more than it saves.
 constexpr std::size_t parallelMinimum = std::size_t(16) << 20;
 
@@ -119,7 +121,7 @@ std::size_t recordUntilCr(const char *data, std::size_t from, std::size_t end, s
 
 // Makes the text out of the raw bytes, piece by piece in file order: CR LF and lone CR become
 // '\n' in place (the text only shrinks, so writing never overtakes reading) and the start of
-// every line is recorded on the way. The positions are 32-bit until one would not fit.
+// every line is recorded on the way. The positions are unsigned 32-bit until one would not fit.
 class LineScanner
 {
 public:
@@ -200,7 +202,7 @@ private:
 
     void widen()
     {
-        const std::vector<std::int32_t> &narrow = std::get<0>(m_starts);
+        const std::vector<std::uint32_t> &narrow = std::get<0>(m_starts);
         std::vector<std::int64_t> wide(narrow.begin(), narrow.end());
         m_starts = std::move(wide);
     }
@@ -223,8 +225,10 @@ template <typename F> std::optional<std::thread> startHelper(F &&work)
 
 // Reads `size` bytes from file offset `offset` into `out`, in pieces that this thread and a
 // helper take in turn, and calls consume(bytes read so far) on this thread after each piece, in
-// file order, while later pieces are still being read. Returns the bytes read: fewer than
-// `size` when the file ended early. Returns -1 on a read error (errno set).
+// file order, while later pieces are still being read. Pieces end where the file offset is a
+// multiple of `chunk`, so that work in blocks that divide `chunk` finds whole blocks. Returns
+// the bytes read: fewer than `size` when the file ended early. Returns -1 on a read error
+// (errno set).
 template <typename Consume>
 long long readPieces(int fd, char *out, std::size_t size, long long offset, std::size_t chunk,
                      Consume &&consume)
@@ -235,9 +239,13 @@ long long readPieces(int fd, char *out, std::size_t size, long long offset, std:
         long long got = 0;
         int error = 0;
     };
-    const std::size_t count = (size + chunk - 1) / chunk;
-    if (count == 0)
+    if (size == 0)
         return 0;
+    const std::size_t first = std::min(size, chunk - std::size_t(offset) % chunk);
+    const std::size_t count = 1 + (size - first + chunk - 1) / chunk;
+    auto pieceBegin = [&](std::size_t i) {
+        return i == 0 ? 0 : std::min(size, first + (i - 1) * chunk);
+    };
     const std::unique_ptr<Piece[]> pieces(new Piece[count]);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
@@ -247,10 +255,10 @@ long long readPieces(int fd, char *out, std::size_t size, long long offset, std:
         const std::size_t i = next.fetch_add(1);
         if (i >= count)
             return false;
-        const std::size_t begin = i * chunk;
+        const std::size_t begin = pieceBegin(i);
         Piece &piece = pieces[i];
-        piece.got = io::readFullyAt(fd, out + begin, std::min(chunk, size - begin),
-                                    offset + (long long)begin);
+        piece.got =
+            io::readFullyAt(fd, out + begin, pieceBegin(i + 1) - begin, offset + (long long)begin);
         piece.error = errno;
         piece.done.store(true, std::memory_order_release);
         piece.done.notify_one();
@@ -285,12 +293,67 @@ long long readPieces(int fd, char *out, std::size_t size, long long offset, std:
             errno = piece.error;
             return -1;
         }
-        total = i * chunk + std::size_t(piece.got);
+        total = pieceBegin(i) + std::size_t(piece.got);
         consume(total);
-        if (std::size_t(piece.got) < std::min(chunk, size - i * chunk))
+        if (std::size_t(piece.got) < pieceBegin(i + 1) - pieceBegin(i))
             break;
     }
     return (long long)total;
+}
+
+// The block size of fileChecksum, which reads and sums a file in blocks of this size.
+constexpr std::size_t checksumBlock = std::size_t(1) << 20;
+
+// Sums bytes given in pieces of any size, in file order, to the value fileChecksum gives for
+// the file: whole blocks straight from the pieces, a block that a piece ends inside through a
+// copy.
+class FileChecksum
+{
+public:
+    void add(const char *data, std::size_t size)
+    {
+        if (!m_carry.empty()) {
+            const std::size_t take = std::min(size, checksumBlock - m_carry.size());
+            m_carry.append(data, take);
+            data += take;
+            size -= take;
+            if (m_carry.size() < checksumBlock)
+                return;
+            m_sum = journalChecksum(m_carry.data(), checksumBlock, m_sum);
+            m_carry.clear();
+        }
+        for (; size >= checksumBlock; data += checksumBlock, size -= checksumBlock)
+            m_sum = journalChecksum(data, checksumBlock, m_sum);
+        m_carry.append(data, size);
+    }
+
+    // The last block is the part left, possibly empty.
+    std::uint64_t finish() const { return journalChecksum(m_carry.data(), m_carry.size(), m_sum); }
+
+private:
+    std::string m_carry;
+    std::uint64_t m_sum = 0;
+};
+
+// Makes `size` characters of `text` (empty, with that much capacity reserved) valid. The kernel
+// zeroes every fresh page on first touch, which for a large text costs more than reading the
+// file: a helper faults in the back half meanwhile.
+void growFresh(std::string &text, std::size_t size)
+{
+#if defined(MADV_POPULATE_WRITE)
+    if (size >= parallelMinimum) {
+        constexpr std::uintptr_t page = 4096;
+        const std::uintptr_t middle = (std::uintptr_t(text.data()) + size / 2) & ~(page - 1);
+        const std::size_t back = std::uintptr_t(text.data()) + size - middle;
+        std::optional<std::thread> helper = startHelper([middle, back] {
+            ::madvise(reinterpret_cast<void *>(middle), back, MADV_POPULATE_WRITE);
+        });
+        text.resize(std::size_t(middle - std::uintptr_t(text.data())));
+        if (helper)
+            helper->join();
+    }
+#endif
+    text.resize(size);
 }
 
 } // namespace
@@ -409,13 +472,17 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
     std::string raw;
     raw.reserve(expected - skip + room);
     io::adviseHugePages(raw.data(), raw.capacity());
-    raw.resize(expected - skip);
+    growFresh(raw, expected - skip);
     std::memcpy(raw.data(), sample.data() + skip, head - skip);
 
     const bool decode = utf16Le || utf16Be;
     LineScanner scanner(decode ? 0 : expected - skip);
     std::size_t length = head - skip; // raw bytes in `raw`
+    // Summed before the line ends are converted in place.
+    FileChecksum checksum;
+    checksum.add(reinterpret_cast<const char *>(sample.data()), head);
     auto take = [&](std::size_t end) {
+        checksum.add(raw.data() + length, end - length);
         length = end;
         if (!decode)
             scanner.scan(raw.data(), end);
@@ -455,11 +522,13 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
             decodeUtf16(reinterpret_cast<const unsigned char *>(raw.data()), length, utf16Be);
         raw = std::string();
         loaded.lineCount = normalizeLineEnds(loaded.text);
+        loaded.checksum = checksum.finish();
         return loaded;
     }
     raw.resize(scanner.finish(raw.data(), loaded.lineCount));
     loaded.text = std::move(raw);
     loaded.lineStarts = scanner.takeStarts();
+    loaded.checksum = checksum.finish();
     return loaded;
 }
 

@@ -35,6 +35,9 @@ struct LoadedText
     // The index of `text`'s lines (at least {0, 1}); empty where the text was converted after
     // reading (UTF-16) and the buffer has to index it itself.
     LineStarts lineStarts;
+    // The checksum of the file's bytes as read (BOM and line ends included), the same that
+    // fileChecksum gives, so that nobody needs to read the file again for it.
+    std::uint64_t checksum = 0;
 };
 
 // Told the bytes read so far and the expected total while a load reads a file larger than its

@@ -27,13 +27,15 @@ DocumentJournal::~DocumentJournal()
 }
 
 document::Recovery DocumentJournal::opened(const std::string &path,
-                                           const std::optional<document::FileIdentity> &identity)
+                                           const std::optional<document::FileIdentity> &identity,
+                                           std::optional<std::uint64_t> checksum)
 {
     m_writer.discard();
     document::JournalBase base;
     if (!path.empty()) {
         base.path = absolutePath(path);
         base.identity = identity.value_or(document::FileIdentity{});
+        base.checksum = checksum.value_or(0);
     } else {
         const syn::SplitView text = m_document.view();
         base.checksum = document::journalChecksum(
@@ -54,7 +56,7 @@ document::Recovery DocumentJournal::opened(const std::string &path,
             break;
     }
     useJournalOf(key);
-    m_writer.begin(m_journalPath, base, !base.path.empty(), m_lock);
+    m_writer.begin(m_journalPath, base, !base.path.empty() && !checksum, m_lock);
     return recovery;
 }
 

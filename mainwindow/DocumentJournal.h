@@ -28,8 +28,11 @@ public:
     // Each instance claims a journal of its own (another instance may have the same file open):
     // only journals no live instance holds come back, the newest first; older ones stay for
     // the next open. An offered journal becomes this instance's, and a restore goes on in it.
+    // `checksum`, when known, is that of the file's bytes as loaded; otherwise the file is read
+    // again for it.
     document::Recovery opened(const std::string &path,
-                              const std::optional<document::FileIdentity> &identity);
+                              const std::optional<document::FileIdentity> &identity,
+                              std::optional<std::uint64_t> checksum = std::nullopt);
     // Replays edits that opened() offered, as one undo step.
     void restore(const std::vector<document::JournalEdit> &edits);
     // The edits so far are saved to `path` (identity after the save) or given up.

@@ -135,7 +135,8 @@ private:
     // now holds the text of `path` (empty: the initial text), which may bring back the edits
     // an earlier run left.
     void startJournal();
-    void journalOpened(const QString &path, const std::optional<document::FileIdentity> &identity);
+    void journalOpened(const QString &path, const std::optional<document::FileIdentity> &identity,
+                       std::optional<std::uint64_t> checksum = std::nullopt);
     bool takeFileDrop(QDropEvent *event);
 
     void ZeileSpalte();

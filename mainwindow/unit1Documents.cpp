@@ -104,6 +104,7 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
             m_openProgress->report(done, total);
         });
     bool loaded = false;
+    std::optional<std::uint64_t> checksum;
     if (opened.document) {
         try {
             // Building the editor's line index of a large text takes a while too.
@@ -117,6 +118,7 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
             setCaption(displayFileName(FileName));
             FileNameX = FileName;
             m_fileIdentity = identity;
+            checksum = opened.document->checksum;
             loaded = true;
         } catch (const std::exception &error) {
             opened.message = std::string(document::unexpectedErrorPrefix) +
@@ -133,7 +135,7 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
     else if (!opened.notice.empty())
         ShowMessage(QString::fromStdString(opened.notice));
     if (loaded)
-        journalOpened(FileName, identity);
+        journalOpened(FileName, identity, checksum);
     return loaded;
 }
 

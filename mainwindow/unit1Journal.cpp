@@ -19,11 +19,12 @@ void TForm1::startJournal()
 }
 
 void TForm1::journalOpened(const QString &path,
-                           const std::optional<document::FileIdentity> &identity)
+                           const std::optional<document::FileIdentity> &identity,
+                           std::optional<std::uint64_t> checksum)
 {
     const bool initialText = path.isEmpty();
     const document::Recovery recovery =
-        m_journal->opened(initialText ? std::string() : fileNameToBytes(path), identity);
+        m_journal->opened(initialText ? std::string() : fileNameToBytes(path), identity, checksum);
     if (recovery.kind == document::Recovery::Kind::Offer) {
         const QString question =
             initialText ? QStringLiteral("Lumevara wurde beendet, bevor die Änderungen am Text "

@@ -33,13 +33,25 @@ LineState::LineState() : m_marks(256)
 void LineState::reset(Line lineCount)
 {
     m_marks.clear();
-    m_marks.insertValue(0, lineCount, std::uint8_t(ChangeMark::None));
+    m_unmarked = true;
+    m_lines = lineCount;
     m_modified = 0;
     m_bookmarks.fill(Unset);
 }
 
+void LineState::makeMarks()
+{
+    m_marks.insertValue(0, m_lines, std::uint8_t(ChangeMark::None));
+    m_unmarked = false;
+}
+
 void LineState::put(Line line, std::uint8_t value)
 {
+    if (m_unmarked) {
+        if (value == std::uint8_t(ChangeMark::None))
+            return;
+        makeMarks();
+    }
     std::uint8_t &m = m_marks.at(line);
     m_modified += Line(value == ModifiedValue) - Line(m == ModifiedValue);
     m = value;
@@ -47,6 +59,8 @@ void LineState::put(Line line, std::uint8_t value)
 
 template <typename Write> void LineState::writeRuns(Line first, Line count, Write write)
 {
+    if (m_unmarked)
+        makeMarks();
     const Line gap = m_marks.gapStart();
     for (Line done = 0; done < count;) {
         const Line at = first + done;
@@ -68,7 +82,10 @@ void LineState::setMarks(Line first, Line count, ChangeMark mark)
 
 void LineState::copyMarks(std::uint8_t *out, Line first, Line count) const
 {
-    m_marks.getRange(out, first, count);
+    if (m_unmarked)
+        std::fill_n(out, count, std::uint8_t(ChangeMark::None));
+    else
+        m_marks.getRange(out, first, count);
 }
 
 void LineState::restoreMarks(const std::uint8_t *values, Line first, Line count)
@@ -80,6 +97,8 @@ void LineState::restoreMarks(const std::uint8_t *values, Line first, Line count)
 
 void LineState::markSaved()
 {
+    if (m_unmarked)
+        return;
     for (Line i = 0; i < m_marks.size(); ++i) {
         std::uint8_t &m = m_marks.at(i);
         if (m == ModifiedValue)
@@ -90,7 +109,12 @@ void LineState::markSaved()
 
 void LineState::insertLines(Line at, Line count, ChangeMark mark, Line moveFrom)
 {
-    m_marks.insertValue(at, count, std::uint8_t(mark));
+    if (m_unmarked && mark != ChangeMark::None)
+        makeMarks();
+    if (m_unmarked)
+        m_lines += count;
+    else
+        m_marks.insertValue(at, count, std::uint8_t(mark));
     if (mark == ChangeMark::Modified)
         m_modified += count;
     for (auto &b : m_bookmarks)
@@ -100,9 +124,13 @@ void LineState::insertLines(Line at, Line count, ChangeMark mark, Line moveFrom)
 
 void LineState::removeLines(Line at, Line count, Line gone)
 {
-    for (Line i = at; i < at + count; ++i)
-        m_modified -= Line(m_marks[i] == ModifiedValue);
-    m_marks.deleteRange(at, count);
+    if (m_unmarked) {
+        m_lines -= count;
+    } else {
+        for (Line i = at; i < at + count; ++i)
+            m_modified -= Line(m_marks[i] == ModifiedValue);
+        m_marks.deleteRange(at, count);
+    }
     const Line last = at + count - 1; // the line whose rest joins line at - 1
     for (auto &b : m_bookmarks) {
         if (b.line >= last)

@@ -11,7 +11,9 @@
 namespace syn {
 
 // One mark per line in a gap array, so inserting or removing lines at the edit point is
-// O(lines inserted or removed). Bookmarks have a line of -1 while unset.
+// O(lines inserted or removed). The array is made only when a line first gets a mark: until
+// then every line is unmarked, and a text that is only read costs no byte a line.
+// Bookmarks have a line of -1 while unset.
 // Invariants: lines() == the text's line count (kept by the owner); modifiedCount() is the
 // number of lines marked Modified, kept with every change of a mark so that asking costs O(1).
 class LineState
@@ -20,9 +22,12 @@ public:
     LineState();
 
     void reset(Line lineCount); // all marks None, no bookmarks
-    Line lines() const { return m_marks.size(); }
+    Line lines() const { return m_unmarked ? m_lines : m_marks.size(); }
 
-    ChangeMark mark(Line line) const { return ChangeMark(m_marks[line]); }
+    ChangeMark mark(Line line) const
+    {
+        return m_unmarked ? ChangeMark::None : ChangeMark(m_marks[line]);
+    }
     void setMark(Line line, ChangeMark mark) { put(line, std::uint8_t(mark)); }
     void setMarks(Line first, Line count, ChangeMark mark);
     void copyMarks(std::uint8_t *out, Line first, Line count) const;
@@ -48,9 +53,12 @@ private:
     // Calls write(marks, done, run) on the contiguous runs of lines [first, first + count),
     // `done` lines into it, and keeps the Modified count.
     template <typename Write> void writeRuns(Line first, Line count, Write write);
+    void makeMarks(); // the array of marks, all None, for the lines so far
 
     static constexpr Bookmark Unset{-1, 0};
     SplitVector<std::uint8_t> m_marks;
+    bool m_unmarked = true; // no line has a mark and m_marks is empty
+    Line m_lines = 0;       // the line count while m_unmarked
     Line m_modified = 0;
     std::array<Bookmark, Document::BookmarkCount> m_bookmarks;
 };

@@ -17,7 +17,9 @@ namespace syn {
 // typing in one place costs O(1) instead of O(partitions).
 // Invariant: positions at indices > m_stepPartition are stored m_stepLength too small.
 // Costs: lookup by index O(1); by position O(log partitions); moving the step O(distance).
-// P is the stored position type (32-bit halves the memory of large files).
+// P is the stored position type (32-bit halves the memory of large files). An unsigned P holds
+// positions up to its maximum: shifts and their reversal wrap, and come out right because every
+// true position fits.
 template <typename P> class Partitioning
 {
 public:

@@ -66,7 +66,7 @@ std::vector<P> buildLineStarts(std::string_view first, std::string_view second)
 } // namespace
 
 TextBuffer::TextBuffer(Pos wideThreshold)
-    : m_bytes(4096), m_lines(Partitioning<std::int32_t>(1)), m_wideThreshold(wideThreshold)
+    : m_bytes(4096), m_lines(Partitioning<std::uint32_t>(1)), m_wideThreshold(wideThreshold)
 {
     if (m_wideThreshold <= 0)
         m_lines = Partitioning<std::int64_t>(1);
@@ -99,8 +99,8 @@ template <typename P> void TextBuffer::adoptLines(std::vector<P> &&starts)
         lines.assign(std::vector<std::int64_t>(starts.begin(), starts.end()));
         m_lines = std::move(lines);
     } else {
-        Partitioning<std::int32_t> lines(1);
-        lines.assign(std::vector<std::int32_t>(starts.begin(), starts.end()));
+        Partitioning<std::uint32_t> lines(1);
+        lines.assign(std::vector<std::uint32_t>(starts.begin(), starts.end()));
         m_lines = std::move(lines);
     }
 }
@@ -109,8 +109,8 @@ void TextBuffer::indexLines()
 {
     const SplitView all = view();
     if (length() < m_wideThreshold) {
-        Partitioning<std::int32_t> lines(1);
-        lines.assign(buildLineStarts<std::int32_t>(all.first, all.second));
+        Partitioning<std::uint32_t> lines(1);
+        lines.assign(buildLineStarts<std::uint32_t>(all.first, all.second));
         m_lines = std::move(lines);
     } else {
         Partitioning<std::int64_t> lines(1);

@@ -17,14 +17,14 @@ namespace syn {
 
 // Lines are separated by '\n' (a '\r' is an ordinary byte); there is always at least one line.
 // The line index holds lineCount() + 1 starts; the last is length() + 1, as if the final line
-// had a line end too. Positions are stored as 32-bit while the text is shorter than
+// had a line end too. Positions are stored as unsigned 32-bit while the text is shorter than
 // `wideThreshold` bytes and as 64-bit from then on (the switch costs one pass over the index).
 // Costs: lineStart O(1), lineOfPos O(log lines), insert and erase O(length + newlines + the
 // distance the gap moves), setText one memchr pass, no copy of the text.
 class TextBuffer
 {
 public:
-    static constexpr Pos DefaultWideThreshold = std::numeric_limits<std::int32_t>::max() - 1;
+    static constexpr Pos DefaultWideThreshold = std::numeric_limits<std::uint32_t>::max() - 1;
 
     explicit TextBuffer(Pos wideThreshold = DefaultWideThreshold);
 
@@ -74,7 +74,7 @@ private:
     template <typename P> void adoptLines(std::vector<P> &&starts);
 
     SplitVector<char, std::string> m_bytes;
-    std::variant<Partitioning<std::int32_t>, Partitioning<std::int64_t>> m_lines;
+    std::variant<Partitioning<std::uint32_t>, Partitioning<std::int64_t>> m_lines;
     Pos m_wideThreshold;
 };
 

@@ -7,8 +7,9 @@
 
 namespace syn {
 
-// The start of each line and, last, the text's length + 1. 32-bit positions while they fit,
-// 64-bit otherwise; an empty vector means "not known": the buffer indexes the text itself.
-using LineStarts = std::variant<std::vector<std::int32_t>, std::vector<std::int64_t>>;
+// The start of each line and, last, the text's length + 1. Unsigned 32-bit positions while they
+// fit (a text below 4 GiB), 64-bit otherwise; an empty vector means "not known": the buffer
+// indexes the text itself.
+using LineStarts = std::variant<std::vector<std::uint32_t>, std::vector<std::int64_t>>;
 
 } // namespace syn

@@ -1,8 +1,10 @@
 // Loading real files: marks, UTF-16, line ends, bytes kept, and open failures.
+#include "Journal.h"
 #include "OpenDocument.h"
 #include "TempFolder.h"
 #include "TextLoader.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +68,7 @@ TEST_P(LoaderTable, GivesJoinedLinesCountAndIndex)
         const auto loaded = loadTextFile(file, {}, chunk);
         expectLoaded(loaded, GetParam().text, GetParam().lines, chunk);
         EXPECT_EQ(loaded.encoding, GetParam().encoding);
+        EXPECT_EQ(loaded.checksum, document::fileChecksum(file.string())) << "pieces of " << chunk;
     }
 }
 
@@ -147,8 +150,31 @@ TEST(Loader, LargeFileWithLineEndsEverywhere)
     for (std::size_t chunk : {std::size_t(4093), document::defaultReadChunk}) {
         const auto loaded = loadTextFile(file, {}, chunk);
         expectLoaded(loaded, expected, lines, chunk);
+        EXPECT_EQ(loaded.checksum, document::fileChecksum(file.string())) << "pieces of " << chunk;
         // Room to type in without a copy of the whole text.
         EXPECT_GE(loaded.text.capacity() - loaded.text.size(), std::size_t(1) << 20);
+    }
+}
+
+TEST(Loader, ChecksumIsTheFilesAroundItsBlockEdges)
+{
+    // The file's checksum sums blocks of 1 MiB, the last one possibly empty; a mark and CR LF
+    // pairs that the load converts in place must be summed as they were in the file.
+    constexpr std::size_t block = std::size_t(1) << 20;
+    TempFolder folder;
+    for (const char *mark : {"", "\xEF\xBB\xBF", "\xFF\xFE"}) {
+        for (std::size_t size : {block - 1, block, block + 1, 3 * block}) {
+            std::string content = mark;
+            for (int i = 0; content.size() < size; ++i)
+                content += i % 2 ? "ab\r\n" : "\rc\n";
+            content.resize(size);
+            const fs::path file = folder.write("sum.txt", content);
+            for (std::size_t chunk : {std::size_t(4093), block, document::defaultReadChunk}) {
+                EXPECT_EQ(loadTextFile(file, {}, chunk).checksum,
+                          document::fileChecksum(file.string()))
+                    << "mark " << std::strlen(mark) << ", size " << size << ", pieces of " << chunk;
+            }
+        }
     }
 }
 

@@ -1,9 +1,11 @@
-// Tests of the document's unsaved-edit query, which LineState answers from its count of
-// Modified lines.
+// Tests of LineState: the document's unsaved-edit query, which it answers from its count of
+// Modified lines, and marks made only when the first line gets one.
+#include "LineState.h"
 #include "Document.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,4 +66,32 @@ TEST(LineStateTest, HasModifiedLinesFollowsEditsUndoAndSave)
         EXPECT_EQ(doc.hasModifiedLines(), scanForModified(doc));
         EXPECT_TRUE(doc.check());
     }
+}
+
+// A fresh text has no array of marks until a line gets one; lines inserted and removed before
+// that must still be counted, so the first mark lands on the right line.
+TEST(LineStateTest, MarksMadeOnlyForTheFirstMarkLandOnTheirLines)
+{
+    LineState state;
+    state.reset(5);
+    state.insertLines(2, 3, ChangeMark::None, 2); // 8 lines
+    state.removeLines(1, 2, 1);                   // 6 lines
+    state.setMark(4, ChangeMark::None);
+    std::uint8_t copied[6] = {9, 9, 9, 9, 9, 9};
+    state.copyMarks(copied, 0, 6);
+    EXPECT_TRUE(std::all_of(std::begin(copied), std::end(copied),
+                            [](std::uint8_t m) { return m == std::uint8_t(ChangeMark::None); }));
+    state.markSaved();
+    EXPECT_EQ(state.modifiedCount(), 0);
+
+    state.setMark(5, ChangeMark::Modified);
+    state.insertLines(0, 1, ChangeMark::Modified, 0); // 7 lines
+    ASSERT_EQ(state.lines(), 7);
+    for (Line line = 0; line < 7; ++line) {
+        EXPECT_EQ(state.mark(line),
+                  line == 0 || line == 6 ? ChangeMark::Modified : ChangeMark::None)
+            << line;
+    }
+    EXPECT_EQ(state.modifiedCount(), 2);
+    EXPECT_TRUE(state.check());
 }

@@ -131,7 +131,7 @@ TEST(TextBufferTest, InsertOfItsOwnBytesIsSafe)
     expectSame(buffer, "one\ntwoone\ntwo");
 }
 
-// A tiny threshold moves the index to 64-bit positions mid-way, as a text growing past 2 GiB
+// A tiny threshold moves the index to 64-bit positions mid-way, as a text growing past 4 GiB
 // would.
 TEST(TextBufferTest, WidensTheLineIndexWhenTheTextGrowsPastTheThreshold)
 {
@@ -172,7 +172,7 @@ TEST(TextBufferTest, SetTextTakesOverAGivenLineIndexThatFits)
         bool wide;
     };
     const std::string text = "ab\n\ncd\n";
-    const std::vector<std::int32_t> narrow{0, 3, 4, 7, 8};
+    const std::vector<std::uint32_t> narrow{0, 3, 4, 7, 8};
     const std::vector<std::int64_t> wide{0, 3, 4, 7, 8};
     const Case cases[] = {
         {"narrow", text, narrow, TextBuffer::DefaultWideThreshold, false},
@@ -180,11 +180,11 @@ TEST(TextBufferTest, SetTextTakesOverAGivenLineIndexThatFits)
         {"narrow given, wide needed", text, narrow, 4, true},
         {"wide", text, wide, 4, true},
         {"none given", text, LineStarts(), TextBuffer::DefaultWideThreshold, false},
-        {"one empty line", "", std::vector<std::int32_t>{0, 1}, TextBuffer::DefaultWideThreshold,
+        {"one empty line", "", std::vector<std::uint32_t>{0, 1}, TextBuffer::DefaultWideThreshold,
          false},
-        {"ends before the text", text, std::vector<std::int32_t>{0, 3, 4, 7},
+        {"ends before the text", text, std::vector<std::uint32_t>{0, 3, 4, 7},
          TextBuffer::DefaultWideThreshold, false},
-        {"ends behind the text", "ab", std::vector<std::int32_t>{0, 4},
+        {"ends behind the text", "ab", std::vector<std::uint32_t>{0, 4},
          TextBuffer::DefaultWideThreshold, false},
         {"does not start at 0", text, std::vector<std::int64_t>{1, 3, 4, 7, 8}, 4, true},
     };
