@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <poll.h>
-#include <span>
 #include <string_view>
+#include <vector>
 #include <xcb/xcb.h>
 
 #include <X11/Xlib.h> // last: its macros (None, Bool, Status) would clash with the headers above
@@ -23,7 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto AnswerTime = std::chrono::seconds(5);
-// Properties are read in pieces of this many 32-bit units, one request ahead.
+// Properties are read in pieces of this many 32-bit units.
 constexpr std::uint32_t PieceUnits = 1u << 20;
 
 struct FreeReply
@@ -63,8 +63,8 @@ private:
     // (*silent then).
     bool convert(xcb_atom_t target, bool *silent);
     Reply<xcb_get_property_reply_t> peek();
-    // Appends the property's `bytes` to `out`, then deletes it.
-    bool take(std::uint32_t bytes, std::string &out);
+    // Appends the property's value to `out`, then deletes it.
+    bool take(std::string &out);
     std::optional<std::string> readIncrements(std::uint32_t hint, std::size_t around);
 
     xcb_connection_t *m_c;
@@ -141,19 +141,14 @@ Reply<xcb_get_property_reply_t> Transfer::peek()
         nullptr));
 }
 
-bool Transfer::take(std::uint32_t bytes, std::string &out)
+bool Transfer::take(std::string &out)
 {
-    const auto request = [&](std::uint32_t unit) {
-        return xcb_get_property(m_c, 0, m_window, m_atoms[Property], XCB_GET_PROPERTY_TYPE_ANY,
-                                unit, PieceUnits);
-    };
-    const std::uint32_t units = (bytes + 3) / 4;
-    xcb_get_property_cookie_t next = request(0);
-    for (std::uint32_t unit = 0; unit < units || unit == 0; unit += PieceUnits) {
-        const xcb_get_property_cookie_t cookie = next;
-        if (unit + PieceUnits < units)
-            next = request(unit + PieceUnits);
-        const Reply<xcb_get_property_reply_t> piece(xcb_get_property_reply(m_c, cookie, nullptr));
+    for (std::uint32_t unit = 0;; unit += PieceUnits) {
+        const Reply<xcb_get_property_reply_t> piece(
+            xcb_get_property_reply(m_c,
+                                   xcb_get_property(m_c, 0, m_window, m_atoms[Property],
+                                                    XCB_GET_PROPERTY_TYPE_ANY, unit, PieceUnits),
+                                   nullptr));
         if (!piece)
             return false;
         out.append(static_cast<const char *>(xcb_get_property_value(piece.get())),
@@ -188,7 +183,7 @@ std::optional<std::string> Transfer::readIncrements(std::uint32_t hint, std::siz
         if (piece->type == XCB_NONE)
             continue;
         const std::size_t size = text.size();
-        if (!take(piece->bytes_after, text))
+        if (!take(text))
             return std::string();
         if (text.size() == size)
             return text;
@@ -209,10 +204,10 @@ std::optional<std::string> Transfer::read(std::size_t around)
         return silent ? std::optional(std::string()) : std::nullopt;
     std::string list;
     const auto listed = peek();
-    if (!listed || listed->format != 32 || !take(listed->bytes_after, list))
+    if (!listed || listed->format != 32 || !take(list))
         return std::nullopt;
-    const std::span<const xcb_atom_t> targets(reinterpret_cast<const xcb_atom_t *>(list.data()),
-                                              list.size() / sizeof(xcb_atom_t));
+    std::vector<xcb_atom_t> targets(list.size() / sizeof(xcb_atom_t));
+    std::memcpy(targets.data(), list.data(), targets.size() * sizeof(xcb_atom_t));
     xcb_atom_t target = XCB_NONE;
     for (const AtomName name : {TextPlainUtf8, Utf8String}) {
         if (std::find(targets.begin(), targets.end(), m_atoms[name]) != targets.end()) {
@@ -232,7 +227,7 @@ std::optional<std::string> Transfer::read(std::size_t around)
     if (head->type == m_atoms[Incr]) {
         // Deleting the announcement asks for the first piece.
         std::string hint;
-        if (!take(head->bytes_after, hint))
+        if (!take(hint))
             return std::string();
         std::uint32_t bytes = 0;
         if (hint.size() >= sizeof bytes)
@@ -241,7 +236,7 @@ std::optional<std::string> Transfer::read(std::size_t around)
     } else {
         text.emplace();
         text->reserve(pasteCapacity(head->bytes_after, around));
-        if (!take(head->bytes_after, *text))
+        if (!take(*text))
             return std::string();
     }
     if (target == m_atoms[Utf8String] && !text->empty() && text->back() == '\0')
