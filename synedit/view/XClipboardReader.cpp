@@ -62,10 +62,12 @@ private:
     // Asks the owner for `target` into the property; false when it refuses or stays silent
     // (*silent then).
     bool convert(xcb_atom_t target, bool *silent);
-    Reply<xcb_get_property_reply_t> peek();
-    // Appends the property's value to `out`, then deletes it.
-    bool take(std::string &out);
-    std::optional<std::string> readIncrements(std::uint32_t hint, std::size_t around);
+    // Appends the property's value to `out` piece by piece; the read of the last piece deletes
+    // it. With `around` given, `out` first gets room for the value as pasteCapacity says. The
+    // property's type (XCB_NONE where there is none), nothing on an error.
+    std::optional<xcb_atom_t> take(std::string &out,
+                                   std::optional<std::size_t> around = std::nullopt);
+    bool readIncrements(std::string &text);
 
     xcb_connection_t *m_c;
     int m_screen = 0;
@@ -134,39 +136,30 @@ bool Transfer::convert(xcb_atom_t target, bool *silent)
     return notice && notice->property != XCB_NONE;
 }
 
-Reply<xcb_get_property_reply_t> Transfer::peek()
-{
-    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
-        m_c, xcb_get_property(m_c, 0, m_window, m_atoms[Property], XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
-        nullptr));
-}
-
-bool Transfer::take(std::string &out)
+std::optional<xcb_atom_t> Transfer::take(std::string &out, std::optional<std::size_t> around)
 {
     for (std::uint32_t unit = 0;; unit += PieceUnits) {
         const Reply<xcb_get_property_reply_t> piece(
             xcb_get_property_reply(m_c,
-                                   xcb_get_property(m_c, 0, m_window, m_atoms[Property],
+                                   xcb_get_property(m_c, 1, m_window, m_atoms[Property],
                                                     XCB_GET_PROPERTY_TYPE_ANY, unit, PieceUnits),
                                    nullptr));
         if (!piece)
-            return false;
-        out.append(static_cast<const char *>(xcb_get_property_value(piece.get())),
-                   std::size_t(xcb_get_property_value_length(piece.get())));
+            return std::nullopt;
+        const auto length = std::size_t(xcb_get_property_value_length(piece.get()));
+        if (unit == 0 && around)
+            out.reserve(out.size() + pasteCapacity(length + piece->bytes_after, *around));
+        out.append(static_cast<const char *>(xcb_get_property_value(piece.get())), length);
         if (piece->bytes_after == 0)
-            break;
+            return piece->type;
     }
-    xcb_delete_property(m_c, m_window, m_atoms[Property]);
-    return true;
 }
 
 // The owner sends the text in pieces, each once the last one is deleted, and ends with an empty
 // one. A notice may be older than the piece at hand (or tell of one already read): only the
 // property itself says what there is.
-std::optional<std::string> Transfer::readIncrements(std::uint32_t hint, std::size_t around)
+bool Transfer::readIncrements(std::string &text)
 {
-    std::string text;
-    text.reserve(pasteCapacity(hint, around));
     for (;;) {
         const auto notice =
             waitFor<xcb_property_notify_event_t>(XCB_PROPERTY_NOTIFY, Clock::now() + AnswerTime,
@@ -175,18 +168,12 @@ std::optional<std::string> Transfer::readIncrements(std::uint32_t hint, std::siz
                                                             e.atom == m_atoms[Property] &&
                                                             e.state == XCB_PROPERTY_NEW_VALUE;
                                                  });
-        if (!notice)
-            return std::string();
-        const auto piece = peek();
-        if (!piece)
-            return std::string();
-        if (piece->type == XCB_NONE)
-            continue;
         const std::size_t size = text.size();
-        if (!take(text))
-            return std::string();
-        if (text.size() == size)
-            return text;
+        const std::optional<xcb_atom_t> type = notice ? take(text) : std::nullopt;
+        if (!type)
+            return false;
+        if (*type != XCB_NONE && text.size() == size)
+            return true;
     }
 }
 
@@ -203,8 +190,8 @@ std::optional<std::string> Transfer::read(std::size_t around)
     if (!convert(m_atoms[Targets], &silent))
         return silent ? std::optional(std::string()) : std::nullopt;
     std::string list;
-    const auto listed = peek();
-    if (!listed || listed->format != 32 || !take(list))
+    const std::optional<xcb_atom_t> listed = take(list);
+    if (!listed || *listed == XCB_NONE)
         return std::nullopt;
     std::vector<xcb_atom_t> targets(list.size() / sizeof(xcb_atom_t));
     std::memcpy(targets.data(), list.data(), targets.size() * sizeof(xcb_atom_t));
@@ -220,27 +207,23 @@ std::optional<std::string> Transfer::read(std::size_t around)
 
     if (!convert(target, &silent))
         return silent ? std::optional(std::string()) : std::nullopt;
-    const auto head = peek();
-    if (!head)
+    std::string text;
+    const std::optional<xcb_atom_t> type = take(text, around);
+    if (!type)
         return std::string();
-    std::optional<std::string> text;
-    if (head->type == m_atoms[Incr]) {
-        // Deleting the announcement asks for the first piece.
-        std::string hint;
-        if (!take(hint))
-            return std::string();
-        std::uint32_t bytes = 0;
-        if (hint.size() >= sizeof bytes)
-            std::memcpy(&bytes, hint.data(), sizeof bytes);
-        text = readIncrements(bytes, around);
-    } else {
-        text.emplace();
-        text->reserve(pasteCapacity(head->bytes_after, around));
-        if (!take(*text))
+    if (*type == m_atoms[Incr]) {
+        // The announcement carries the size to come (or nothing), and its deletion asks for the
+        // first piece.
+        std::uint32_t hint = 0;
+        if (text.size() >= sizeof hint)
+            std::memcpy(&hint, text.data(), sizeof hint);
+        text.clear();
+        text.reserve(pasteCapacity(hint, around));
+        if (!readIncrements(text))
             return std::string();
     }
-    if (target == m_atoms[Utf8String] && !text->empty() && text->back() == '\0')
-        text->pop_back();
+    if (target == m_atoms[Utf8String] && !text.empty() && text.back() == '\0')
+        text.pop_back();
     return text;
 }
 
