@@ -3,9 +3,9 @@
 # owns the clipboard, xdotool presses Ctrl+V in a fresh window (initial text, no file). For each
 # program given (e.g. the builds before and after a change, interleaved) and for an owner that
 # offers UTF-8 bytes ("text/plain;charset=utf-8") and one that offers only UTF8_STRING, it prints
-# the time from the key to the first idle half second (CPU time of the process stands still) and
-# the peak resident memory the paste added (the kernel's high-water mark, reset before the key),
-# as a multiple of the pasted size.
+# the time from the key to the first idle half second (CPU time of the process stands still), the
+# CPU time the process spent meanwhile (cpu) and the peak resident memory the paste added (the
+# kernel's high-water mark, reset before the key), as a multiple of the pasted size.
 #
 #   bash bench/paste-gui.sh [-n RUNS] PROGRAM... [-- FILE]
 #
@@ -70,7 +70,7 @@ waitIdle() {
     done
 }
 
-printf '%-14s %-40s %8s %8s\n' owner program seconds peak_x
+printf '%-14s %-40s %8s %8s %8s\n' owner program seconds cpu peak_x
 for ((run = 1; run <= runs; ++run)); do
     for target in "text/plain;charset=utf-8" UTF8_STRING; do
         for program in "${programs[@]}"; do
@@ -83,9 +83,11 @@ for ((run = 1; run <= runs; ++run)); do
             xdotool windowfocus --sync "$window"
             before=$(statusKb "$pid" VmRSS)
             echo 5 >"/proc/$pid/clear_refs"
+            cpu=$(ticks "$pid")
             start=$(now)
             xdotool key ctrl+v
             end=$(waitIdle "$pid")
+            cpu=$(($(ticks "$pid") - cpu))
             peak=$(statusKb "$pid" VmHWM)
             after=$(statusKb "$pid" VmRSS)
             kill -9 "$pid"
@@ -97,8 +99,9 @@ for ((run = 1; run <= runs; ++run)); do
                 echo "$program: the paste did not arrive" >&2
                 continue
             fi
-            printf '%-14s %-40s %8.2f %8.2f\n' "${target%%;*}" "$program" \
-                "$(echo "$end - $start" | bc)" "$(echo "($peak - $before) * 1024 / $size" | bc -l)"
+            printf '%-14s %-40s %8.2f %8.2f %8.2f\n' "${target%%;*}" "$program" \
+                "$(echo "$end - $start" | bc)" "$(echo "$cpu / $(getconf CLK_TCK)" | bc -l)" \
+                "$(echo "($peak - $before) * 1024 / $size" | bc -l)"
         done
     done
 done

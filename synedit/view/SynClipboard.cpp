@@ -1,6 +1,10 @@
 // Clipboard access through QClipboard, with a lazily filled primary selection.
 #include "SynClipboard.h"
 
+#ifdef LUMEVARA_HAVE_XCB
+#include "XClipboardReader.h"
+#endif
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QStringEncoder>
@@ -82,24 +86,31 @@ void storeClipboard(const std::string &text, bool asColumn, const char *columnMi
 
 std::string loadClipboard(bool *asColumn, const char *columnMimeType, std::size_t around)
 {
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard->mimeData();
     if (asColumn)
         *asColumn = data && data->hasFormat(QString::fromLatin1(columnMimeType));
     if (data == nullptr)
         return {};
+#ifdef LUMEVARA_HAVE_XCB
+    if (!clipboard->ownsClipboard()) {
+        if (std::optional<std::string> text = readX11ClipboardUtf8(around))
+            return std::move(*text);
+    }
+#endif
     const QString utf8Type = QStringLiteral("text/plain;charset=utf-8");
     std::string text;
     if (data->hasFormat(utf8Type)) {
         const QByteArray bytes = data->data(utf8Type);
         const auto size = std::size_t(bytes.size());
-        text.reserve(size >= around ? size + around : size);
+        text.reserve(pasteCapacity(size, around));
         text.assign(bytes.constData(), size);
         return text;
     }
     // Encoded straight into the string: no third copy of a large text on the way.
     const QString utf16 = data->text();
     const std::size_t size = utf8Length(utf16);
-    text.reserve(size >= around ? size + around : size);
+    text.reserve(pasteCapacity(size, around));
     text.resize(size);
     QStringEncoder encoder(QStringEncoder::Utf8);
     text.resize(std::size_t(encoder.appendToBuffer(text.data(), utf16) - text.data()));

@@ -15,6 +15,11 @@ void storeClipboard(const std::string &text, bool asColumn, const char *columnMi
 // offers them where it does (no trip through UTF-16). A text at least as long as the `around`
 // bytes it is pasted into gets room for them: it becomes the storage of the whole text.
 std::string loadClipboard(bool *asColumn, const char *columnMimeType, std::size_t around = 0);
+// The capacity for a pasted text of `size` bytes, as loadClipboard reserves it.
+constexpr std::size_t pasteCapacity(std::size_t size, std::size_t around)
+{
+    return size >= around ? size + around : size;
+}
 // The primary selection's text (empty where the platform has none).
 std::string loadPrimarySelection();
 
