@@ -4,7 +4,6 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace syn {
@@ -310,7 +309,9 @@ inline std::int64_t quotes8(const char *p)
     std::memcpy(&w, p, 8);
     const std::uint64_t x = w ^ (0x0101010101010101ULL * '\''); // zero where a byte is a quote
     const std::uint64_t nonZero = ((x & Low7) + Low7) | x;      // exact: no carries across bytes
-    return std::popcount(~nonZero & High);
+    // One bit a quote at the bottom of its byte; the multiplication sums the bytes into the top
+    // one (a popcount without the instruction, which the baseline target lacks).
+    return std::int64_t((((~nonZero & High) >> 7) * 0x0101010101010101ULL) >> 56);
 }
 
 template <bool CountQuotes>
