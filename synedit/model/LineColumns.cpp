@@ -179,15 +179,14 @@ void LineColumns::findModes(Line y, Index &index, std::size_t upTo) const
         } else if (after) {
             mode = *after;
         } else {
-            // Outside a string a token ends after a byte modeAfter knows, where a character
-            // starts; no quote lies between there and p, so the mode there is modeAfter's.
+            // Outside a string a token ends after a byte modeAfter knows (inside a character
+            // too: its further bytes scan as symbols of their own, ending where it ends). No
+            // quote lies between there and p, so the mode there is modeAfter's.
             std::int64_t from = before.byte;
             ScanMode fromMode = before.mode;
             for (std::int64_t r = p.byte - 1; r > before.byte && p.byte - r < TokenEndLookBack;
                  --r) {
-                const auto b = static_cast<unsigned char>(s[r - 1]);
-                const auto m = modeAfter(char(b));
-                if (m && (b < 0x80 || (static_cast<unsigned char>(s[r]) & 0xC0) != 0x80)) {
+                if (const auto m = modeAfter(s[r - 1])) {
                     from = r;
                     fromMode = *m;
                     break;

@@ -86,9 +86,9 @@ private:
         std::int64_t column = 0;
         std::int8_t parity = -1; // quotes before `byte` mod 2; -1 while never found
         ScanMode mode = ScanMode::BetweenTokens;
-        bool tabAhead = false;  // a tab lies between this point and the next
-        bool oddQuotes = false; // an odd number of single quotes lies between the one before and
-                                // this point
+        bool tabAhead = false; // a tab lies between this point and the next
+        // An odd number of single quotes lies between the point before and this one.
+        bool oddQuotes = false;
     };
     // The checkpoints of one long line. points[0] is the line's start; when complete, the last
     // point is its end. points[0, known) have their parity and mode right; points[known,
