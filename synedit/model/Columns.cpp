@@ -301,9 +301,22 @@ inline bool plainAscii8(const char *p)
     return (w & High) == 0 && ((tabs - Ones) & ~tabs & High) == 0;
 }
 
-} // namespace
+// The number of single quotes among eight ASCII bytes.
+inline std::int64_t quotes8(const char *p)
+{
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL, High = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t x = w ^ (0x0101010101010101ULL * '\''); // zero where a byte is a quote
+    const std::uint64_t nonZero = ((x & Low7) + Low7) | x;      // exact: no carries across bytes
+    // One bit a quote at the bottom of its byte; the multiplication sums the bytes into the top
+    // one (a popcount without the instruction, which the baseline target lacks).
+    return std::int64_t((((~nonZero & High) >> 7) * 0x0101010101010101ULL) >> 56);
+}
 
-ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t until, bool *tab)
+template <bool CountQuotes>
+ColumnPoint walkUntilFrom(const LineBytes &line, ColumnPoint from, std::int64_t until, bool *tab,
+                          std::int64_t *quotes)
 {
     const std::int64_t size = line.size();
     until = std::min(until, size);
@@ -315,8 +328,11 @@ ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t unti
         const char *piece = i < head ? line.head.data() + i : line.tail.data() + (i - head);
         const std::int64_t pieceEnd = std::min(until, i < head ? head : size);
         std::int64_t run = 0;
-        while (i + run + 8 <= pieceEnd && plainAscii8(piece + run))
+        while (i + run + 8 <= pieceEnd && plainAscii8(piece + run)) {
+            if constexpr (CountQuotes)
+                *quotes += quotes8(piece + run);
             run += 8;
+        }
         i += run;
         column += run;
         if (i >= until)
@@ -327,9 +343,18 @@ ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t unti
                 column += TabWidth - column % TabWidth;
                 *tab = true;
             } else {
+                if constexpr (CountQuotes)
+                    *quotes += b == '\'';
                 ++column;
             }
             ++i;
+            continue;
+        }
+        // Two-byte characters (U+0080 to U+07FF, umlauts among them) are never wide.
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < size &&
+            (static_cast<unsigned char>(line[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
+            ++column;
             continue;
         }
         const int len = charLengthIn(line, i);
@@ -337,6 +362,19 @@ ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t unti
         i += len;
     }
     return {i, column};
+}
+
+} // namespace
+
+ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t until, bool *tab)
+{
+    return walkUntilFrom<false>(line, from, until, tab, nullptr);
+}
+
+ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t until, bool *tab,
+                      std::int64_t *quotes)
+{
+    return walkUntilFrom<true>(line, from, until, tab, quotes);
 }
 
 ColumnPoint walkToColumn(const LineBytes &line, ColumnPoint from, std::int64_t column)

@@ -78,6 +78,10 @@ std::int64_t previousCharStart(const LineBytes &line, std::int64_t index);
 // (or the line's end) and returns it with its column; `*tab` becomes true when a tab was
 // passed. Takes eight bytes at a time through ASCII without tabs.
 ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t until, bool *tab);
+// The same, adding the number of single quotes passed to `*quotes` on the way (no second pass
+// over the bytes to count them).
+ColumnPoint walkUntil(const LineBytes &line, ColumnPoint from, std::int64_t until, bool *tab,
+                      std::int64_t *quotes);
 
 // Walks from the character start `from` over the characters that end at or before `column`
 // and returns the character start behind them, eight bytes at a time through ASCII without

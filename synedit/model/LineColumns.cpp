@@ -34,10 +34,12 @@ void LineColumns::walkTo(Index &index, const LineBytes &s, std::int64_t byte) co
     while (index.points.back().byte < byte) {
         Point &last = index.points.back();
         bool tab = false;
-        const ColumnPoint p =
-            walkUntil(s, {last.byte, last.column}, std::min(last.byte + m_step, byte), &tab);
+        std::int64_t quotes = 0;
+        const ColumnPoint p = walkUntil(s, {last.byte, last.column},
+                                        std::min(last.byte + m_step, byte), &tab, &quotes);
         last.tabAhead = tab;
-        index.points.push_back({p.byte, p.column, -1, ScanMode::BetweenTokens, false});
+        index.points.push_back(
+            {p.byte, p.column, -1, ScanMode::BetweenTokens, false, (quotes & 1) != 0});
     }
     if (index.points.back().byte >= s.size())
         index.complete = true;
@@ -109,37 +111,67 @@ ColumnPoint LineColumns::nearest(Line y, const LineBytes &s, bool byColumn,
     return after == m_fine.points.begin() ? from : *(after - 1);
 }
 
+ColumnPoint LineColumns::startFor(Line y, const LineBytes &s, bool byColumn,
+                                  std::int64_t target) const
+{
+    if (m_recent.line == y && m_recent.version == m_version) {
+        ColumnPoint p = m_recent.point;
+        // Back over one-cell ASCII characters (each its own character start) to a target just
+        // before it, as a caret moving left asks.
+        for (int n = 0; n < FineStep && (byColumn ? p.column : p.byte) > target; ++n) {
+            const auto b = p.byte > 0 ? static_cast<unsigned char>(s[p.byte - 1]) : 0x80;
+            if (b >= 0x80 || b == '\t')
+                break;
+            --p.byte;
+            --p.column;
+        }
+        const std::int64_t at = byColumn ? p.column : p.byte;
+        if (at <= target && target - at <= FineStep)
+            return p;
+    }
+    return nearest(y, s, byColumn, target);
+}
+
 std::int64_t LineColumns::columnOf(Line y, std::int64_t byte) const
 {
     const LineBytes s = m_doc.lineBytes(y);
     byte = std::max<std::int64_t>(byte, 0);
-    ColumnPoint from = nearest(y, s, false, std::min(byte, s.size()));
+    ColumnPoint from = startFor(y, s, false, std::min(byte, s.size()));
     // No character that starts MaxCharBytes - 1 bytes or more before `byte` reaches past it.
     bool tab = false;
     from = walkUntil(s, from, std::max(from.byte, byte - (MaxCharBytes - 1)), &tab);
-    return byteToColumn(s, from, byte, nullptr);
+    ColumnPoint stop;
+    const std::int64_t column = byteToColumn(s, from, byte, &stop);
+    m_recent = {y, m_version, stop};
+    return column;
 }
 
 ColumnHit LineColumns::hit(Line y, std::int64_t column) const
 {
     const LineBytes s = m_doc.lineBytes(y);
     column = std::max<std::int64_t>(column, 0);
-    const ColumnPoint from = nearest(y, s, true, column);
-    return hitColumn(s, walkToColumn(s, from, column), column, nullptr);
+    const ColumnPoint at = walkToColumn(s, startFor(y, s, true, column), column);
+    m_recent = {y, m_version, at};
+    return hitColumn(s, at, column, nullptr);
 }
+
+namespace {
+
+// How far back from a checkpoint a place where a token surely ends is looked for, before the
+// scanner starts at the checkpoint before it instead.
+constexpr std::int64_t TokenEndLookBack = 64;
+
+} // namespace
 
 // Finds parity and mode of the points up to `upTo`, each from the one before it.
 void LineColumns::findModes(Line y, Index &index, std::size_t upTo) const
 {
-    const Pos start = m_doc.lineStart(y);
-    const SplitView text = m_doc.view();
     const LineBytes s = m_doc.lineBytes(y);
     while (index.known <= upTo) {
         const std::size_t k = index.known;
         const Point &before = index.points[k - 1];
         Point &p = index.points[k];
-        const auto parity = std::int8_t(
-            (before.parity + countQuotes(text, start + before.byte, start + p.byte)) & 1);
+        const auto parity = std::int8_t((before.parity + p.oddQuotes) & 1);
         ScanMode mode;
         const auto after = modeAfter(s[p.byte - 1]);
         if (parity == 1) {
@@ -147,9 +179,22 @@ void LineColumns::findModes(Line y, Index &index, std::size_t upTo) const
         } else if (after) {
             mode = *after;
         } else {
+            // Outside a string a token ends after a byte modeAfter knows (inside a character
+            // too: its further bytes scan as symbols of their own, ending where it ends). No
+            // quote lies between there and p, so the mode there is modeAfter's.
+            std::int64_t from = before.byte;
+            ScanMode fromMode = before.mode;
+            for (std::int64_t r = p.byte - 1; r > before.byte && p.byte - r < TokenEndLookBack;
+                 --r) {
+                if (const auto m = modeAfter(s[r - 1])) {
+                    from = r;
+                    fromMode = *m;
+                    break;
+                }
+            }
             m_buffer.clear();
-            s.appendTo(m_buffer, before.byte, p.byte + 1); // the byte after for a number's '.'
-            mode = scanModeAt(m_buffer, before.mode, p.byte - before.byte);
+            s.appendTo(m_buffer, from, p.byte + 1); // the byte after for a number's '.'
+            mode = scanModeAt(m_buffer, fromMode, p.byte - from);
         }
         const bool same = k < index.staleEnd && p.parity == parity && p.mode == mode;
         p.parity = parity;
@@ -392,8 +437,12 @@ bool LineColumns::check() const
             const ColumnPoint next = walkUntil(s, at, p.byte, &tab);
             if (next.byte != p.byte || next.column != p.column)
                 return false;
+            int odd = 0;
             for (std::int64_t b = at.byte; b < p.byte; ++b)
-                parity ^= s[b] == '\'';
+                odd ^= s[b] == '\'';
+            parity ^= odd;
+            if (p.oddQuotes != (odd == 1))
+                return false;
             if (k < index.known &&
                 (p.parity != parity ||
                  p.mode != scanModeAt(m_buffer, ScanMode::BetweenTokens, p.byte)))

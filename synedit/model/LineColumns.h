@@ -30,9 +30,11 @@ struct LineCheckpoint
 //
 // Lines of up to `step` bytes are walked from their start on each question. Longer lines get
 // checkpoints: a character start about every `step` bytes with its column, built lazily only as
-// far as a question reaches, so any question then walks at most about `step` bytes. The quote
-// parity and the tokenizer's mode of a checkpoint are found when a paint asks for them, from the
-// checkpoint before it (a few bytes when a token surely ends there, at most `step` bytes else).
+// far as a question reaches, so any question then walks at most about `step` bytes. That walk
+// counts the single quotes between checkpoints on the way. The quote parity and the tokenizer's
+// mode of a checkpoint are found when a paint asks for them: the parity from the one before, the
+// mode from the nearest place before it where a token surely ends (a few bytes in ordinary
+// text), else from the checkpoint before it (at most `step` bytes).
 // A screen at the end of a 200 MB line costs one pass over the line once, then about `step`.
 //
 // Edits: the document's change notice carries the bytes changed. Checkpoints at least
@@ -90,13 +92,15 @@ private:
         std::int8_t parity = -1; // quotes before `byte` mod 2; -1 while never found
         ScanMode mode = ScanMode::BetweenTokens;
         bool tabAhead = false; // a tab lies between this point and the next
+        // An odd number of single quotes lies between the point before and this one.
+        bool oddQuotes = false;
     };
     // The checkpoints of one long line. points[0] is the line's start; when complete, the last
     // point is its end. points[0, known) have their parity and mode right; points[known,
     // staleEnd) hold those they had before the latest edits.
     struct Index
     {
-        std::vector<Point> points{Point{0, 0, 0, ScanMode::BetweenTokens, false}};
+        std::vector<Point> points{Point{0, 0, 0, ScanMode::BetweenTokens, false, false}};
         std::int64_t length = 0; // of the line the points describe
         bool complete = false;
         std::size_t known = 1;
@@ -112,6 +116,8 @@ private:
     LineCheckpoint checkpoint(Line y, bool byColumn, std::int64_t target) const;
     // A character start at or before `target`, at most about FineStep bytes before it.
     ColumnPoint nearest(Line y, const LineBytes &s, bool byColumn, std::int64_t target) const;
+    // The same, from the last place reached when it lies close before `target`.
+    ColumnPoint startFor(Line y, const LineBytes &s, bool byColumn, std::int64_t target) const;
 
     // What was known of lines [first, first + lines) of a whole text that a swap replaced.
     struct Kept
@@ -151,6 +157,15 @@ private:
         std::vector<ColumnPoint> points;
     };
     mutable Fine m_fine;
+    // The character start the last conversion ended at: the questions of one caret move, and
+    // of consecutive ones, land next to each other. Dropped by any change.
+    struct Recent
+    {
+        Line line = -1;
+        std::uint64_t version = 0;
+        ColumnPoint point;
+    };
+    mutable Recent m_recent;
     std::uint64_t m_version = 0;
 
     mutable bool m_longestValid = false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -130,6 +131,69 @@ TEST(LineColumns, CheckpointsMovedByEditsAgreeWithAWalkFromTheStart)
             if (step % 10 == 9)
                 expectAgreement(doc, columns, trace);
         }
+    }
+}
+
+// Questions in the order carets ask them (one step right or left, back and forth, jumps, past
+// the end) with edits of the same line in between, which move every place after them: each
+// answer equals the plain walk, whatever the engine remembered from the question before.
+TEST(LineColumns, QuestionsInAnyOrderAcrossEditsAgreeWithAWalk)
+{
+    const std::string lines[] = {
+        "plain ascii words",
+        "a\tb\t\tc\td",
+        "\xC3\xA4\xE4\xB8\xAD x \xF0\x9F\x98\x80y\xFF\x80z",
+        std::string(40, '\0') + "'q'",
+        repeat("ab\tc\xE4\xB8\xAD'", 30), // crosses several checkpoints
+        repeat("x", 200),
+    };
+    const std::string pieces[] = {"\t", "\xE4\xB8\xAD", "a", std::string(1, '\0'), "\xC3"};
+    for (const std::string &line : lines) {
+        std::mt19937 rng(7);
+        Document doc;
+        doc.setText("top\n" + line + "\nend");
+        const LineColumns columns(doc, 0, Step);
+        std::int64_t at = 0;
+        for (int question = 0; question < 600; ++question) {
+            const std::string text = doc.lineText(1);
+            const auto size = std::int64_t(text.size());
+            SCOPED_TRACE("line " + line.substr(0, 12) + " question " + std::to_string(question));
+            if (question % 50 == 49) {
+                // An edit before or after the last place asked; the line stays line 1.
+                const std::int64_t where = std::int64_t(rng() % std::uint32_t(size + 1));
+                if (rng() % 2 || size == 0)
+                    doc.insert(doc.lineStart(1) + where, pieces[rng() % std::size(pieces)]);
+                else
+                    doc.erase(doc.lineStart(1) + std::min(where, size - 1), 1);
+                continue;
+            }
+            const std::int64_t width = syn::lineWidth(text);
+            switch (rng() % 4) {
+            case 0:
+                at += 1;
+                break;
+            case 1:
+                at -= 1;
+                break;
+            case 2:
+                at += std::int64_t(rng() % 9) - 4;
+                break;
+            default:
+                at = std::int64_t(rng() % std::uint32_t(width + size + 4)) - 1;
+                break;
+            }
+            at = std::clamp<std::int64_t>(at, 0, std::max(width, size) + 3);
+            if (rng() % 2) {
+                ASSERT_EQ(columns.columnOf(1, at), syn::byteToColumn(text, at)) << "byte " << at;
+            } else {
+                const syn::ColumnHit expected = syn::hitColumn(text, at);
+                const syn::ColumnHit hit = columns.hit(1, at);
+                ASSERT_EQ(hit.byte, expected.byte) << "column " << at;
+                ASSERT_EQ(hit.column, expected.column) << "column " << at;
+                ASSERT_EQ(hit.cells, expected.cells) << "column " << at;
+            }
+        }
+        ASSERT_TRUE(columns.check());
     }
 }
 
