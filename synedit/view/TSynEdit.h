@@ -69,17 +69,20 @@ public:
     // `starts`: the text's line index when the loader made it (see syn::LineStarts).
     void setText(std::string &&text, bool emptyLine = false, syn::LineStarts &&starts = {});
 
-    // Caret and selection, 1-based screen columns and lines.
+    // The caret's screen column and line as the user sees them, counted from 1. Setting one
+    // keeps the other; the model corrects the place as for syn::Editor::setCaret.
     std::int64_t caretX() const;
     std::int64_t caretY() const;
-    syn::TextPoint caretXY() const;
     void setCaretX(std::int64_t x);
     void setCaretY(std::int64_t y);
-    void setCaretXY(syn::TextPoint p);
-    syn::TextPoint blockBegin() const;
-    syn::TextPoint blockEnd() const;
-    void setBlockBegin(syn::TextPoint p); // anchor; the caret stays the other end
-    void setBlockEnd(syn::TextPoint p);   // moves the caret there, keeping the anchor
+
+    // Caret and selection as points, 0-based like every syn::Point.
+    syn::Point caretXY() const;
+    void setCaretXY(syn::Point p);
+    syn::Point blockBegin() const;
+    syn::Point blockEnd() const;
+    void setBlockBegin(syn::Point p); // anchor; the caret stays the other end
+    void setBlockEnd(syn::Point p);   // moves the caret there, keeping the anchor
     bool selAvail() const;
     QString selText() const;
 
@@ -104,8 +107,8 @@ public:
     int gutterWidth() const;
     int lineHeight() const;
     qreal charWidth() const;
-    QPoint pixelOf(syn::TextPoint p) const;   // top-left corner of the cell
-    syn::TextPoint pointAt(QPoint pos) const; // the cell under the pointer
+    QPoint pixelOf(syn::Point p) const;   // top-left corner of the cell
+    syn::Point pointAt(QPoint pos) const; // the cell under the pointer
 
 signals:
     void statusChange(std::uint32_t changes);
@@ -153,7 +156,7 @@ private:
 
     // The highlighted bracket pair, found again when the caret or the text changed.
     std::optional<syn::BracketPair> m_bracket;
-    syn::TextPoint m_bracketCaret{0, 0};
+    syn::Point m_bracketCaret{-1, -1};
     std::uint64_t m_bracketVersion = ~std::uint64_t(0);
 
     qreal m_charWidth = 8;
