@@ -50,13 +50,13 @@ void scrollTo(TSynEdit &ed, Where where)
     syn::Editor &editor = ed.editor();
     const syn::Line lines = editor.document().lineCount();
     if (lines > 1) {
-        editor.setLeftChar(1);
-        editor.setTopLine(where == Top ? 1 : where == Middle ? lines / 2 : lines);
+        editor.setLeftChar(0);
+        editor.setTopLine(where == Top ? 0 : where == Middle ? lines / 2 - 1 : lines - 1);
         return;
     }
     const std::int64_t width = editor.columns().width(0);
-    editor.setTopLine(1);
-    editor.setLeftChar(where == Top ? 1 : where == Middle ? width / 2 : width - 100);
+    editor.setTopLine(0);
+    editor.setLeftChar(where == Top ? 0 : where == Middle ? width / 2 - 1 : width - 101);
 }
 
 // Paints the viewport into an image; returns mean milliseconds per paint.
@@ -177,10 +177,10 @@ void BM_CaretMoveAndPaintBesideUnmatchedBrackets(benchmark::State &state)
         ed->setText(std::move(text));
     }
     QImage image(ed->viewport()->size(), QImage::Format_RGB32);
-    std::int64_t column = 2;
+    std::int64_t column = 1;
     for (auto _ : state) {
-        column = column == 2 ? 3 : 2;
-        ed->setCaretXY({column, 1});
+        column = column == 1 ? 2 : 1;
+        ed->setCaretXY({0, column});
         ed->viewport()->render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
