@@ -51,7 +51,7 @@ public:
 
     std::int64_t replaceAll(const std::string &from, const std::string &to) override
     {
-        m_edit.setCaretXY({0, 0});
+        m_edit.setCaretXY({1, 1});
         return m_edit.searchReplace(QString::fromStdString(from), QString::fromStdString(to),
                                     syn::ssoReplaceAll);
     }
@@ -62,18 +62,18 @@ public:
     {
         const syn::Line lines = doc().lineCount();
         if (lines > 1) {
-            m_edit.setCaretXY({lines / 2, 0});
+            m_edit.setCaretXY({1, lines / 2 + 1});
             return;
         }
         const std::int64_t byte = middleByte(doc().length() / 2);
-        m_edit.setCaretXY({0, editor().byteToColumn(0, byte)});
+        editor().setCaret({0, editor().byteToColumn(0, byte)});
     }
 
     void moveToEnd() override
     {
         const syn::Line last = doc().lineCount() - 1;
         const std::int64_t bytes = doc().lineLength(last);
-        m_edit.setCaretXY({last, editor().byteToColumn(last, bytes)});
+        editor().setCaret({last, editor().byteToColumn(last, bytes)});
         QImage image(kScreenWidth, kScreenHeight, QImage::Format_ARGB32_Premultiplied);
         m_edit.render(&image);
     }
@@ -118,7 +118,7 @@ public:
     void prepareBracket() override
     {
         doc().insert(0, "(");
-        m_edit.setCaretXY({0, 0});
+        m_edit.setCaretXY({1, 1});
     }
 
     std::int64_t matchBracket() override { return syn::findMatchingBracket(doc(), 0).value_or(-1); }

@@ -61,7 +61,7 @@ void BM_PasteFromAnotherProgram(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         ed.setLines({QStringLiteral("<html>"), QStringLiteral("</html>")});
-        ed.setCaretXY({1, 0});
+        ed.setCaretXY({1, 2});
         const std::int64_t before = statusBytes("VmRSS");
         resetPeak();
         state.ResumeTiming();

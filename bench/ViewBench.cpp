@@ -177,10 +177,10 @@ void BM_CaretMoveAndPaintBesideUnmatchedBrackets(benchmark::State &state)
         ed->setText(std::move(text));
     }
     QImage image(ed->viewport()->size(), QImage::Format_RGB32);
-    std::int64_t column = 1;
+    std::int64_t column = 2;
     for (auto _ : state) {
-        column = column == 1 ? 2 : 1;
-        ed->setCaretXY({0, column});
+        column = column == 2 ? 3 : 2;
+        ed->setCaretXY({column, 1});
         ed->viewport()->render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }

@@ -26,7 +26,7 @@ void TForm1::SuchenX()
         search::quickSearchCount(SynEdit->editor().document().view(), Suchen->text().toStdString());
     if (result.searchString.empty()) {
         FMarkup->setSearchString(std::string());
-        const syn::Point caret = SynEdit->caretXY();
+        const ScreenPoint caret = SynEdit->caretXY();
         SynEdit->setBlockBegin(caret);
         SynEdit->setBlockEnd(caret);
     } else {
@@ -62,10 +62,10 @@ void TForm1::SuchenClick(QObject *)
     FMarkup->setSearchOptions(0);
     if (SynEdit->searchReplace(text, QString(), 0) != 0)
         return;
-    SynEdit->setCaretXY({0, 0}); // line 1, column 1
+    SynEdit->setCaretXY({1, 1});
     if (SynEdit->searchReplace(text, QString(), 0) != 0)
         return;
-    const syn::Point caret = SynEdit->caretXY();
+    const ScreenPoint caret = SynEdit->caretXY();
     SynEdit->setBlockBegin(caret);
     SynEdit->setBlockEnd(caret);
     Zeile->setText("1");

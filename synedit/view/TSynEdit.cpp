@@ -24,6 +24,16 @@ namespace {
 
 constexpr int TextMargin = 2; // pixels between the gutter and the first column
 
+// The one place where lines and columns count from 1: the public caret and selection.
+syn::Point toModel(ScreenPoint p)
+{
+    return {p.y - 1, p.x - 1};
+}
+ScreenPoint toScreen(syn::Point p)
+{
+    return {p.column + 1, p.line + 1};
+}
+
 } // namespace
 
 TSynEdit::TSynEdit(QWidget *parent)
@@ -128,48 +138,52 @@ void TSynEdit::setText(std::string &&text, bool emptyLine, syn::LineStarts &&sta
 
 // ---- Caret and selection ----
 
-// The one place where lines and columns count from 1: caretX and caretY.
 std::int64_t TSynEdit::caretX() const
 {
-    return m_editor->caret().column + 1;
+    return caretXY().x;
 }
 std::int64_t TSynEdit::caretY() const
 {
-    return m_editor->caret().line + 1;
+    return caretXY().y;
 }
 void TSynEdit::setCaretX(std::int64_t x)
 {
-    m_editor->setCaret({m_editor->caret().line, x - 1});
+    setCaretXY({x, caretY()});
 }
 void TSynEdit::setCaretY(std::int64_t y)
 {
-    m_editor->setCaret({y - 1, m_editor->caret().column});
+    setCaretXY({caretX(), y});
 }
 
-syn::Point TSynEdit::caretXY() const
+ScreenPoint TSynEdit::caretXY() const
 {
-    return m_editor->caret();
+    return toScreen(m_editor->caret());
 }
-void TSynEdit::setCaretXY(syn::Point p)
+void TSynEdit::setCaretXY(ScreenPoint p)
 {
-    m_editor->setCaret(p);
+    m_editor->setCaret(toModel(p));
 }
-syn::Point TSynEdit::blockBegin() const
+ScreenPoint TSynEdit::blockBegin() const
 {
-    return m_editor->blockBegin();
+    return toScreen(m_editor->blockBegin());
 }
-syn::Point TSynEdit::blockEnd() const
+ScreenPoint TSynEdit::blockEnd() const
 {
-    return m_editor->blockEnd();
+    return toScreen(m_editor->blockEnd());
 }
 
-void TSynEdit::setBlockBegin(syn::Point p)
+void TSynEdit::setBlockBegin(ScreenPoint p)
 {
     const syn::Point caret = m_editor->caret();
-    m_editor->setBlock(p, caret);
+    m_editor->setBlock(toModel(p), caret);
 }
 
-void TSynEdit::setBlockEnd(syn::Point p)
+void TSynEdit::setBlockEnd(ScreenPoint p)
+{
+    moveBlockEnd(toModel(p));
+}
+
+void TSynEdit::moveBlockEnd(syn::Point p)
 {
     const syn::Point caret = m_editor->caret();
     const syn::Point anchor = m_editor->selAvail() && m_editor->blockBegin() == caret
@@ -566,7 +580,7 @@ void TSynEdit::clickAt(QMouseEvent *event, int count)
     if (event->modifiers() & Qt::AltModifier)
         return; // column selection by mouse is off
     if (event->modifiers() & Qt::ShiftModifier) {
-        setBlockEnd(p);
+        moveBlockEnd(p);
     } else {
         m_editor->setCaret(p);
     }
@@ -601,7 +615,7 @@ void TSynEdit::extendSelection()
     syn::Point p = pointAt(m_selectPos);
     if (m_selectPos.x() < gutterWidth() + TextMargin)
         p.column = std::max<std::int64_t>(0, m_editor->leftChar() - 1);
-    setBlockEnd(p);
+    moveBlockEnd(p);
 }
 
 void TSynEdit::mouseReleaseEvent(QMouseEvent *event)

@@ -23,6 +23,15 @@ class TextPainter;
 class SynGutter;
 } // namespace synview
 
+// A caret or selection end as TSynEdit's callers see it: x the screen column, y the line, both
+// counted from 1. Inside, the editor works with the model's 0-based syn::Point.
+struct ScreenPoint
+{
+    std::int64_t x = 1;
+    std::int64_t y = 1;
+    bool operator==(const ScreenPoint &) const = default;
+};
+
 // Geometry: the gutter (line numbers and change bars) on the left of the viewport, then the
 // text in cells of charWidth() x lineHeight(). The model (syn::Editor) owns text, caret,
 // selection and the first visible line and column; this widget maps events onto it and paints
@@ -69,20 +78,19 @@ public:
     // `starts`: the text's line index when the loader made it (see syn::LineStarts).
     void setText(std::string &&text, bool emptyLine = false, syn::LineStarts &&starts = {});
 
-    // The caret's screen column and line as the user sees them, counted from 1. Setting one
-    // keeps the other; the model corrects the place as for syn::Editor::setCaret.
+    // Caret and selection in screen columns and lines counted from 1 (see ScreenPoint). Setting
+    // the caret keeps the other coordinate; the model corrects the place as for
+    // syn::Editor::setCaret.
     std::int64_t caretX() const;
     std::int64_t caretY() const;
     void setCaretX(std::int64_t x);
     void setCaretY(std::int64_t y);
-
-    // Caret and selection as points, 0-based like every syn::Point.
-    syn::Point caretXY() const;
-    void setCaretXY(syn::Point p);
-    syn::Point blockBegin() const;
-    syn::Point blockEnd() const;
-    void setBlockBegin(syn::Point p); // anchor; the caret stays the other end
-    void setBlockEnd(syn::Point p);   // moves the caret there, keeping the anchor
+    ScreenPoint caretXY() const;
+    void setCaretXY(ScreenPoint p);
+    ScreenPoint blockBegin() const;
+    ScreenPoint blockEnd() const;
+    void setBlockBegin(ScreenPoint p); // anchor; the caret stays the other end
+    void setBlockEnd(ScreenPoint p);   // moves the caret there, keeping the anchor
     bool selAvail() const;
     QString selText() const;
 
@@ -141,6 +149,7 @@ private:
     void updateScrollBars();
     void clickAt(QMouseEvent *event, int count);
     void extendSelection();
+    void moveBlockEnd(syn::Point p); // setBlockEnd for the mouse, which works in model points
     void offerPrimarySelection();
     void restartCaretBlink();
     void updateCaret();

@@ -49,7 +49,7 @@ protected:
         QImage screen = onScreen();
         QImage fresh = painted();
         ASSERT_EQ(screen.size(), fresh.size()) << what;
-        const QPoint caret = ed->pixelOf(ed->caretXY());
+        const QPoint caret = ed->pixelOf(ed->editor().caret());
         const QRect caretCell(caret.x() - 2, caret.y(), int(ed->charWidth()) + 4, ed->lineHeight());
         for (QImage *image : {&screen, &fresh})
             for (int y = caretCell.top(); y <= caretCell.bottom(); ++y)
@@ -87,7 +87,7 @@ TEST_F(EditingTest, EditsThatKeepTheCaretRepaintTextLineCountAndChangeBars)
     };
     for (const Case &c : cases) {
         ed->setLines({"<html>", "zwei drei", "vier"});
-        ed->setCaretXY({0, 0});
+        ed->setCaretXY({1, 1});
         QTest::keyClicks(ed, "XY");
         QTest::keyClick(ed, Qt::Key_Left);
         QTest::keyClick(ed, Qt::Key_Left);
@@ -96,13 +96,13 @@ TEST_F(EditingTest, EditsThatKeepTheCaretRepaintTextLineCountAndChangeBars)
 
         QTest::keyClick(ed, Qt::Key(c.key), c.mods);
         EXPECT_EQ(text(), c.text) << c.name;
-        EXPECT_EQ(ed->caretXY(), (syn::Point{0, 0})) << c.name;
+        EXPECT_EQ(ed->caretXY(), (ScreenPoint{1, 1})) << c.name;
         EXPECT_EQ(form->Zeilen->text(), c.lines) << c.name;
         expectScreenShowsTheText(c.name);
     }
     // Undo and redo of a line deletion with the caret on the same place: lines and bars follow.
     ed->setLines({"a", "b"});
-    ed->setCaretXY({0, 0});
+    ed->setCaretXY({1, 1});
     QTest::keyClick(ed, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(form->Zeilen->text(), "Zeilen: 1");
     QTest::keyClick(ed, Qt::Key_Z, Qt::ControlModifier);
@@ -118,7 +118,7 @@ TEST_F(EditingTest, EditsThatKeepTheCaretRepaintTextLineCountAndChangeBars)
 TEST_F(EditingTest, AChangeOfTheDocumentAloneIsPainted)
 {
     ed->setLines({"eins", "zwei", "drei"});
-    ed->setCaretXY({0, 0});
+    ed->setCaretXY({1, 1});
     expectScreenShowsTheText("before");
     ed->editor().document().insert(ed->editor().document().lineStart(1) + 2, "XYZ");
     EXPECT_EQ(text(), "eins\nzwXYZei\ndrei");

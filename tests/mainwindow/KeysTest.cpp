@@ -14,7 +14,7 @@ protected:
         MainWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(activate());
         form->SynEdit->setLines({"eins", "zwei", "drei"});
-        form->SynEdit->setCaretXY({1, 1});
+        form->SynEdit->setCaretXY({2, 2});
         form->SynEdit->setFocus();
     }
 
@@ -72,7 +72,7 @@ TEST_F(KeysTest, EscInABoxOfTheBarGivesTheFocusBackToTheEditor)
         EXPECT_TRUE(form->SynEdit->hasFocus());
         EXPECT_EQ(box->text(), "2");
     }
-    EXPECT_EQ(form->SynEdit->caretXY(), (syn::Point{1, 1}));
+    EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{2, 2}));
     EXPECT_EQ(text(), "eins\nzwei\ndrei");
 }
 

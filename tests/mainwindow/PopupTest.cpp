@@ -42,8 +42,8 @@ TEST_F(PopupTest, CutCopyAndPasteActAtTheCaretNotAtTheClick)
     TSynEdit *ed = form->SynEdit;
     QClipboard *clipboard = QGuiApplication::clipboard();
 
-    ed->setBlockBegin({0, 5});
-    ed->setBlockEnd({0, 9}); // "zwei"
+    ed->setBlockBegin({6, 1});
+    ed->setBlockEnd({10, 1}); // "zwei"
     choose(form->Ausschneiden, cellCentre({1, 1}));
     EXPECT_EQ(clipboard->text(), "zwei");
     EXPECT_EQ(ed->lineText(0), "eins  drei");
@@ -52,7 +52,7 @@ TEST_F(PopupTest, CutCopyAndPasteActAtTheCaretNotAtTheClick)
 
     // Copy without a selection leaves the clipboard alone.
     clipboard->setText("vorher");
-    ed->setCaretXY({1, 0});
+    ed->setCaretXY({1, 2});
     choose(form->Kopieren, cellCentre({0, 2}));
     EXPECT_EQ(clipboard->text(), "vorher");
 
@@ -61,12 +61,12 @@ TEST_F(PopupTest, CutCopyAndPasteActAtTheCaretNotAtTheClick)
     EXPECT_EQ(ed->lineText(1), "vorhervier");
     EXPECT_EQ(ed->lineText(0), "eins  drei");
 
-    ed->setBlockBegin({0, 0});
-    ed->setBlockEnd({0, 4});
+    ed->setBlockBegin({1, 1});
+    ed->setBlockEnd({5, 1});
     choose(form->Kopieren, cellCentre({1, 8}));
     EXPECT_EQ(clipboard->text(), "eins");
-    EXPECT_EQ(ed->blockBegin(), (syn::Point{0, 0}));
-    EXPECT_EQ(ed->blockEnd(), (syn::Point{0, 4}));
+    EXPECT_EQ(ed->blockBegin(), (ScreenPoint{1, 1}));
+    EXPECT_EQ(ed->blockEnd(), (ScreenPoint{5, 1}));
 
     // Undo: first the paste, then the cut.
     QTest::keyClick(ed, Qt::Key_Z, Qt::ControlModifier);
@@ -81,7 +81,7 @@ TEST_F(PopupTest, FontItemsChangeTheEditorAloneAndKeepTheCaret)
     for (int i = 1; i <= 120; ++i)
         lines << QString("Zeile %1").arg(i);
     ed->setLines(lines);
-    ed->setCaretXY({2, 3});
+    ed->setCaretXY({4, 3});
     const QFont panelFont = form->Suchen->font();
     const int gutterBefore = ed->gutterWidth();
 
@@ -103,7 +103,7 @@ TEST_F(PopupTest, FontItemsChangeTheEditorAloneAndKeepTheCaret)
         choose(s.item, cellCentre({0, 0}));
         EXPECT_EQ(ed->font().family(), s.family);
         EXPECT_EQ(ed->font().pointSize(), s.points);
-        EXPECT_EQ(ed->caretXY(), (syn::Point{2, 3}));
+        EXPECT_EQ(ed->caretXY(), (ScreenPoint{4, 3}));
         EXPECT_EQ(form->Zeile->text(), "3");
         EXPECT_EQ(form->Spalte->text(), "4");
         EXPECT_EQ(form->Suchen->font(), panelFont);

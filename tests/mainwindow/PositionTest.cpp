@@ -52,7 +52,7 @@ TEST_F(PositionTest, DisplayFollowsKeysMouseTypingAndCountsAnEmptyTextAsNoLines)
     setSampleText();
     TSynEdit *ed = form->SynEdit;
     ed->setFocus();
-    ed->setCaretXY({0, 0});
+    ed->setCaretXY({1, 1});
     EXPECT_EQ(position(), "1,1 Zeilen: 20");
 
     QTest::keyClick(ed, Qt::Key_Down);
@@ -68,7 +68,7 @@ TEST_F(PositionTest, DisplayFollowsKeysMouseTypingAndCountsAnEmptyTextAsNoLines)
 
     // A tab spans to the next stop: the caret behind it stands in column 9.
     ed->setLines({"\tabc"});
-    ed->setCaretXY({0, 0});
+    ed->setCaretXY({1, 1});
     QTest::keyClick(ed, Qt::Key_Right);
     EXPECT_EQ(position(), "1,9 Zeilen: 1");
 
@@ -86,34 +86,34 @@ TEST_F(PositionTest, GoToConvertsBothBoxesStrictlyAndTheEditorCorrectsTheTarget)
         const char *zeile;
         const char *spalte;
         bool enterInSpalte;
-        std::int64_t caretX, caretY; // 0, 0: the conversion fails
+        ScreenPoint expected; // {0, 0}: the conversion fails
         const char *rejected;
     };
     const Case cases[] = {
-        {"12", "3", false, 3, 12, nullptr},
-        {"12", "3", true, 3, 12, nullptr},
-        {" 12", "3", false, 3, 12, nullptr},
-        {"\t12", " +4", true, 4, 12, nullptr},
-        {"+12", "3", false, 3, 12, nullptr},
-        {"0", "3", false, 3, 1, nullptr},
-        {"-3", "3", false, 3, 1, nullptr},
-        {"999", "3", false, 3, 20, nullptr},
-        {"-2147483648", "0", true, 1, 1, nullptr},
-        {"5", "0", false, 1, 5, nullptr},
-        {"5", "200", false, 200, 5, nullptr}, // behind the end of a line of 10
-        {"5", "5000", false, 1024, 5, nullptr},
-        {"12 ", "3", false, 0, 0, "12 "},
-        {"12a", "3", true, 0, 0, "12a"},
-        {"", "3", false, 0, 0, ""},
-        {"2147483648", "3", false, 0, 0, "2147483648"},
-        {"12", "x", false, 0, 0, "x"}, // a good line does not move either
-        {"12", "-", true, 0, 0, "-"},
+        {"12", "3", false, {3, 12}, nullptr},
+        {"12", "3", true, {3, 12}, nullptr},
+        {" 12", "3", false, {3, 12}, nullptr},
+        {"\t12", " +4", true, {4, 12}, nullptr},
+        {"+12", "3", false, {3, 12}, nullptr},
+        {"0", "3", false, {3, 1}, nullptr},
+        {"-3", "3", false, {3, 1}, nullptr},
+        {"999", "3", false, {3, 20}, nullptr},
+        {"-2147483648", "0", true, {1, 1}, nullptr},
+        {"5", "0", false, {1, 5}, nullptr},
+        {"5", "200", false, {200, 5}, nullptr}, // behind the end of a line of 10
+        {"5", "5000", false, {1024, 5}, nullptr},
+        {"12 ", "3", false, {0, 0}, "12 "},
+        {"12a", "3", true, {0, 0}, "12a"},
+        {"", "3", false, {0, 0}, ""},
+        {"2147483648", "3", false, {0, 0}, "2147483648"},
+        {"12", "x", false, {0, 0}, "x"}, // a good line does not move either
+        {"12", "-", true, {0, 0}, "-"},
     };
     setSampleText();
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.zeile) + " / " + c.spalte);
-        form->SynEdit->setBlockBegin({2, 1});
-        form->SynEdit->setBlockEnd({2, 5}); // a selection, the caret at its end
+        form->SynEdit->setBlockBegin({2, 3});
+        form->SynEdit->setBlockEnd({6, 3}); // a selection, caret at 6, 3
         reports.clear();
         QLineEdit *box = c.enterInSpalte ? form->Spalte : form->Zeile;
         box->setFocus();
@@ -124,19 +124,18 @@ TEST_F(PositionTest, GoToConvertsBothBoxesStrictlyAndTheEditorCorrectsTheTarget)
         if (c.rejected) {
             ASSERT_EQ(reports.size(), 1);
             EXPECT_EQ(reports[0], QString("\"%1\" is an invalid integer").arg(c.rejected));
-            EXPECT_EQ(form->SynEdit->caretXY(), (syn::Point{2, 5}));
+            EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{6, 3}));
             EXPECT_TRUE(form->SynEdit->selAvail());
             EXPECT_TRUE(box->hasFocus());
             EXPECT_EQ(form->Zeile->text(), c.zeile);
             EXPECT_EQ(form->Spalte->text(), c.spalte);
         } else {
             EXPECT_TRUE(reports.empty()) << reports.join("|").toStdString();
-            EXPECT_EQ(form->SynEdit->caretX(), c.caretX);
-            EXPECT_EQ(form->SynEdit->caretY(), c.caretY);
+            EXPECT_EQ(form->SynEdit->caretXY(), c.expected);
             EXPECT_FALSE(form->SynEdit->selAvail());
             EXPECT_TRUE(form->SynEdit->hasFocus());
-            EXPECT_EQ(form->Zeile->text(), QString::number(c.caretY));
-            EXPECT_EQ(form->Spalte->text(), QString::number(c.caretX));
+            EXPECT_EQ(form->Zeile->text(), QString::number(c.expected.y));
+            EXPECT_EQ(form->Spalte->text(), QString::number(c.expected.x));
         }
     }
 }
@@ -159,7 +158,7 @@ TEST_F(PositionTest, RejectedTextReachesTheDefaultErrorReportBox)
 {
     app()->setErrorReporter(showErrorReport);
     setSampleText();
-    form->SynEdit->setCaretXY({3, 1});
+    form->SynEdit->setCaretXY({2, 4});
     form->Zeile->setFocus();
     form->Zeile->setText("7");
     form->Spalte->setText("3 ");
@@ -173,7 +172,7 @@ TEST_F(PositionTest, RejectedTextReachesTheDefaultErrorReportBox)
     QTest::keyClick(form->Zeile, Qt::Key_Return);
     EXPECT_TRUE(shown.startsWith("Lumevara|\"3 \" is an invalid integer.\n\n"))
         << shown.toStdString();
-    EXPECT_EQ(form->SynEdit->caretXY(), (syn::Point{3, 1}));
+    EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{2, 4}));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ protected:
         MainWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(activate());
         form->SynEdit->setLines(kText);
-        form->SynEdit->setCaretXY({0, 0});
+        form->SynEdit->setCaretXY({1, 1});
         TSynEditMarkupManager &manager = form->SynEdit->markupManager();
         markup = dynamic_cast<TSynEditMarkupHighlightAll *>(manager.markup(manager.count() - 1));
         ASSERT_NE(markup, nullptr);
@@ -53,12 +53,10 @@ protected:
     std::string selection() const
     {
         const TSynEdit *ed = form->SynEdit;
-        const auto text = [](syn::Point p) {
-            return std::to_string(p.line) + "," + std::to_string(p.column);
-        };
         if (!ed->selAvail())
-            return "none @" + text(ed->caretXY());
-        return text(ed->blockBegin()) + "-" + text(ed->blockEnd());
+            return "none @" + std::to_string(ed->caretX()) + "," + std::to_string(ed->caretY());
+        return std::to_string(ed->blockBegin().x) + "," + std::to_string(ed->blockBegin().y) + "-" +
+               std::to_string(ed->blockEnd().x) + "," + std::to_string(ed->blockEnd().y);
     }
 
     const QStringList kText = {
@@ -107,17 +105,17 @@ TEST_F(QuickSearchTest, CountIgnoresAsciiCaseOnlyTrimsAndNeverOverlaps)
 
 TEST_F(QuickSearchTest, TypingNeverMovesTheCaretButBlanksOnlyEmptyTheSelection)
 {
-    form->SynEdit->setBlockBegin({2, 0});
-    form->SynEdit->setBlockEnd({2, 2});
+    form->SynEdit->setBlockBegin({1, 3});
+    form->SynEdit->setBlockEnd({3, 3});
     type("ab");
-    EXPECT_EQ(selection(), "2,0-2,2");
+    EXPECT_EQ(selection(), "1,3-3,3");
     type(" ");
-    EXPECT_EQ(selection(), "none @2,2");
+    EXPECT_EQ(selection(), "none @3,3");
     EXPECT_EQ(form->Gefunden->text(), "[0]");
 
     // Editing the document does not recount.
     type("ende");
-    form->SynEdit->setCaretXY({0, 0});
+    form->SynEdit->setCaretXY({1, 1});
     form->SynEdit->editor().typeText("ende ");
     EXPECT_EQ(form->Gefunden->text(), "[ 1 ]");
 }
@@ -128,18 +126,18 @@ TEST_F(QuickSearchTest, EnterWalksThroughMatchesByUnicodeCaseAndWrapsToTheTop)
     struct Step
     {
         QString typed; // replaces the box text when not null
-        syn::Point caretBefore;
+        ScreenPoint caretBefore;
         const char *selected;
     };
     const Step steps[] = {
-        {"ab", {0, 0}, "0,0-0,2"}, // directly at the caret
-        {{}, {0, 0}, "0,3-0,5"},       {{}, {0, 0}, "0,6-0,8"},   {{}, {0, 0}, "3,3-3,5"},
-        {{}, {0, 0}, "0,0-0,2"},       // wrapped to the top
-        {"\u00e4", {0, 0}, "1,0-1,1"}, // both ä and Ä by Unicode rules
-        {{}, {0, 0}, "1,2-1,3"},       {"aa", {2, 0}, "2,0-2,2"}, {{}, {0, 0}, "2,2-2,4"},
-        {" ab", {0, 0}, "0,2-0,5"}, // untrimmed: " AB" is the first with a space
-        {{}, {0, 0}, "0,5-0,8"},       {"  ", {0, 0}, "3,1-3,3"}, // two spaces in a row
-        {"zzz", {1, 2}, "none @0,0"},                             // nowhere: caret to the top
+        {"ab", {1, 1}, "1,1-3,1"}, // directly at the caret
+        {{}, {0, 0}, "4,1-6,1"},       {{}, {0, 0}, "7,1-9,1"},   {{}, {0, 0}, "4,4-6,4"},
+        {{}, {0, 0}, "1,1-3,1"},       // wrapped to the top
+        {"\u00e4", {1, 1}, "1,2-2,2"}, // both ä and Ä by Unicode rules
+        {{}, {0, 0}, "3,2-4,2"},       {"aa", {1, 3}, "1,3-3,3"}, {{}, {0, 0}, "3,3-5,3"},
+        {" ab", {1, 1}, "3,1-6,1"}, // untrimmed: " AB" is the first with a space
+        {{}, {0, 0}, "6,1-9,1"},       {"  ", {1, 1}, "2,4-4,4"}, // two spaces in a row
+        {"zzz", {3, 2}, "none @1,1"},                             // nowhere: caret to the top
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.typed.toStdString() + " " + s.selected);
@@ -164,10 +162,10 @@ TEST_F(QuickSearchTest, EnterWalksThroughMatchesByUnicodeCaseAndWrapsToTheTop)
     type("ab");
     enter();
     type("");
-    form->SynEdit->setBlockBegin({4, 0});
-    form->SynEdit->setBlockEnd({4, 2});
+    form->SynEdit->setBlockBegin({1, 5});
+    form->SynEdit->setBlockEnd({3, 5});
     enter();
-    EXPECT_EQ(selection(), "4,0-4,2");
+    EXPECT_EQ(selection(), "1,5-3,5");
     EXPECT_EQ(markup->searchString(), "");
     EXPECT_EQ(form->Gefunden->text(), "[0]");
 }
@@ -175,11 +173,11 @@ TEST_F(QuickSearchTest, EnterWalksThroughMatchesByUnicodeCaseAndWrapsToTheTop)
 TEST_F(QuickSearchTest, ClickOnTheCountJumpsLikeEnter)
 {
     type("ab");
-    form->SynEdit->setCaretXY({0, 1});
+    form->SynEdit->setCaretXY({2, 1});
     QTest::mouseClick(form->Gefunden, Qt::LeftButton);
-    EXPECT_EQ(selection(), "0,3-0,5");
+    EXPECT_EQ(selection(), "4,1-6,1");
     QTest::mouseClick(form->Gefunden, Qt::LeftButton);
-    EXPECT_EQ(selection(), "0,6-0,8");
+    EXPECT_EQ(selection(), "7,1-9,1");
 }
 
 TEST_F(QuickSearchTest, DoubleClickPutsTheWordIntoTheBoxAndCountsIt)
@@ -196,7 +194,7 @@ TEST_F(QuickSearchTest, DoubleClickPutsTheWordIntoTheBoxAndCountsIt)
     EXPECT_EQ(form->Suchen->text(), "zwei");
     EXPECT_EQ(form->Gefunden->text(), "[ 2 ]");
     EXPECT_EQ(markup->searchString(), "zwei");
-    EXPECT_EQ(selection(), "0,5-0,9"); // the selection stays
+    EXPECT_EQ(selection(), "6,1-10,1"); // the selection stays
     EXPECT_TRUE(ed->hasFocus());
     EXPECT_EQ(changes.count(), 1);
 

@@ -55,7 +55,7 @@ TEST_F(ReplaceTest, ReplacesEveryOccurrenceByUnicodeCaseAndReportsBothTexts)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.searched.toStdString());
         form->SynEdit->setLines(c.before.split('\n'));
-        form->SynEdit->setCaretXY({0, 2});
+        form->SynEdit->setCaretXY({3, 1});
         replace(c.searched, c.replacement);
         EXPECT_EQ(text(), c.after);
         EXPECT_EQ(form->GesuchtErsetzt->text(),
@@ -67,7 +67,7 @@ TEST_F(ReplaceTest, ReplacesEveryOccurrenceByUnicodeCaseAndReportsBothTexts)
         EXPECT_EQ(form->Spalte->text(), QString::number(form->SynEdit->caretX()));
     }
     // With no match the caret was put at the top and stays there.
-    EXPECT_EQ(form->SynEdit->caretXY(), (syn::Point{0, 0}));
+    EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{1, 1}));
     EXPECT_FALSE(form->SynEdit->selAvail());
     EXPECT_GT(form->GesuchtErsetzt->height(), 2 * form->GesuchtErsetzt->fontMetrics().height() - 1);
 }
@@ -78,7 +78,7 @@ TEST_F(ReplaceTest, LastReplacementIsSelectedAndOneUndoRestoresAll)
     replace("zwei", "2");
     EXPECT_EQ(text(), "eins 2\n2 drei\nvier");
     EXPECT_EQ(form->SynEdit->selText(), "2");
-    EXPECT_EQ(form->SynEdit->caretXY(), (syn::Point{1, 1}));
+    EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{2, 2}));
     QTest::keyClick(form->SynEdit, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text(), "eins zwei\nzwei drei\nvier");
 }
@@ -86,12 +86,12 @@ TEST_F(ReplaceTest, LastReplacementIsSelectedAndOneUndoRestoresAll)
 TEST_F(ReplaceTest, AnEmptyBoxDoesNothingAtAll)
 {
     form->SynEdit->setLines({"abc"});
-    form->SynEdit->setCaretXY({0, 1});
+    form->SynEdit->setCaretXY({2, 1});
     for (const auto &[searched, replacement] :
          {std::pair<QString, QString>{"abc", ""}, {"", "x"}}) {
         replace(searched, replacement);
         EXPECT_EQ(text(), "abc");
-        EXPECT_EQ(form->SynEdit->caretXY(), (syn::Point{0, 1}));
+        EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{2, 1}));
         EXPECT_EQ(form->GesuchtErsetzt->text(), "Gesucht... Ersetzt...");
         EXPECT_EQ(form->SuchenEdit->text(), searched);
         EXPECT_EQ(form->ErsetzenEdit->text(), replacement);

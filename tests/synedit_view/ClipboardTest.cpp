@@ -72,7 +72,7 @@ TEST_F(ClipboardTest, LargePasteArrivesByteExact)
             data->setText(QString::fromStdString(pasted));
         QGuiApplication::clipboard()->setMimeData(data);
         ed->setLines({QString::fromUtf8(c.before)});
-        ed->setCaretXY({0, std::string_view(c.before).empty() ? 0 : 3});
+        ed->setCaretXY({std::string_view(c.before).empty() ? 1 : 4, 1});
 
         ed->editor().document().addListener(&ClipboardTest::onTextChange, this);
         shapes.clear();
@@ -90,7 +90,7 @@ TEST_F(ClipboardTest, LargePasteArrivesByteExact)
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         // The caret stands right behind the pasted text.
         const syn::Document &doc = ed->editor().document();
-        const syn::Point caret = ed->caretXY();
+        const syn::Point caret = ed->editor().caret();
         EXPECT_EQ(doc.lineStart(caret.line) + caret.column,
                   std::int64_t(expected.size() - tail.size()));
 

@@ -26,7 +26,7 @@ protected:
     }
 
     // Text with the caret placed, without keyboard focus (no caret drawn) unless asked for.
-    void setText(const QStringList &lines, syn::Point caret = {})
+    void setText(const QStringList &lines, ScreenPoint caret = {1, 1})
     {
         ed->setLines(lines);
         ed->setCaretXY(caret);

@@ -16,7 +16,7 @@ using InputTest = EditorFixture;
 
 TEST_F(InputTest, KeysAreTypedOrRunAsCommandsAfterTheKeyDownHook)
 {
-    setText({"abc"}, {0, 3});
+    setText({"abc"}, {4, 1});
     QTest::keyClicks(ed.get(), "x1");
     QKeyEvent umlaut(QEvent::KeyPress, Qt::Key_Udiaeresis, Qt::NoModifier, QStringLiteral("ü"));
     QCoreApplication::sendEvent(ed.get(), &umlaut);
@@ -71,7 +71,7 @@ TEST_F(InputTest, LettersOfNonLatinLayoutsCountByPlaceMetaAndKeypadMatchNoRow)
         EXPECT_EQ(synview::toSynKey(c.event, c.codes), c.key) << c.what;
 
     // Through the editor: Ctrl+я undoes; Meta with Ctrl+Z is no row, Meta+Q types nothing.
-    setText({"abc", "def"}, {0, 3});
+    setText({"abc", "def"}, {4, 1});
     QTest::keyClicks(ed.get(), "x");
     QTest::keyClick(ed.get(), Qt::Key_Z, ctrl | Qt::MetaModifier);
     QTest::keyClick(ed.get(), Qt::Key_Q, Qt::MetaModifier);
@@ -81,13 +81,13 @@ TEST_F(InputTest, LettersOfNonLatinLayoutsCountByPlaceMetaAndKeypadMatchNoRow)
     EXPECT_EQ(ed->lineText(0), QStringLiteral("abc"));
 
     // Keypad digits are not the bookmark keys.
-    ed->setCaretXY({0, 1});
+    ed->setCaretXY({2, 1});
     QTest::keyClick(ed.get(), Qt::Key_3, ctrl | Qt::ShiftModifier); // sets bookmark 3
-    ed->setCaretXY({1, 1});
+    ed->setCaretXY({2, 2});
     QTest::keyClick(ed.get(), Qt::Key_3, ctrl | Qt::KeypadModifier);
-    EXPECT_EQ(ed->caretXY(), (syn::Point{1, 1}));
+    EXPECT_EQ(ed->caretXY(), (ScreenPoint{2, 2}));
     QTest::keyClick(ed.get(), Qt::Key_3, ctrl);
-    EXPECT_EQ(ed->caretXY(), (syn::Point{0, 1}));
+    EXPECT_EQ(ed->caretXY(), (ScreenPoint{2, 1}));
 }
 
 TEST_F(InputTest, TabStaysInTheEditor)
@@ -111,42 +111,42 @@ TEST_F(InputTest, TabStaysInTheEditor)
 
 TEST_F(InputTest, ClipboardCarriesTextAndColumnBlocks)
 {
-    setText({"eins zwei", "drei vier", "fünf sechs"}, {0, 0});
-    ed->setBlockBegin({0, 0});
-    ed->setBlockEnd({1, 4});
+    setText({"eins zwei", "drei vier", "fünf sechs"}, {1, 1});
+    ed->setBlockBegin({1, 1});
+    ed->setBlockEnd({5, 2});
     ed->copyToClipboard();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("eins zwei\ndrei"));
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat(TSynEdit::ColumnMimeType));
 
     // Text from another program pastes as ordinary text.
     QApplication::clipboard()->setText(QStringLiteral("A\nB"));
-    ed->setCaretXY({2, 4});
+    ed->setCaretXY({5, 3});
     ed->pasteFromClipboard();
     EXPECT_EQ(ed->lineText(2), QStringLiteral("fünfA"));
     EXPECT_EQ(ed->lineText(3), QStringLiteral("B sechs"));
 
     // A column block goes out as lines and comes back as a block.
-    setText({"abcdef", "ghijkl", "mnopqr"}, {0, 0});
+    setText({"abcdef", "ghijkl", "mnopqr"}, {1, 1});
     ed->editor().setSelectionMode(syn::SelectionMode::Column);
-    ed->setBlockBegin({0, 1});
-    ed->setBlockEnd({1, 3});
+    ed->setBlockBegin({2, 1});
+    ed->setBlockEnd({4, 2});
     ed->cutToClipboard();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("bc\nhi"));
     EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(TSynEdit::ColumnMimeType));
     EXPECT_EQ(ed->lines(), (QStringList{"adef", "gjkl", "mnopqr"}));
     ed->editor().setSelectionMode(syn::SelectionMode::Normal);
-    ed->setCaretXY({1, 2});
+    ed->setCaretXY({3, 2});
     ed->pasteFromClipboard();
     EXPECT_EQ(ed->lines(), (QStringList{"adef", "gjbckl", "mnhiopqr"}));
 }
 
 TEST_F(InputTest, StatusChangesAreCollectedUnderTheUpdateLockAndSentOnFocus)
 {
-    setText({"abc", "def"}, {0, 0});
+    setText({"abc", "def"}, {1, 1});
     QSignalSpy status(ed.get(), &TSynEdit::statusChange);
     ed->beginUpdate();
-    ed->setCaretXY({1, 1});
-    ed->setBlockEnd({1, 2});
+    ed->setCaretXY({2, 2});
+    ed->setBlockEnd({3, 2});
     EXPECT_EQ(status.count(), 0);
     ed->endUpdate();
     ASSERT_EQ(status.count(), 1);
@@ -165,7 +165,7 @@ TEST_F(InputTest, StatusChangesAreCollectedUnderTheUpdateLockAndSentOnFocus)
 
 TEST_F(InputTest, TypingScrollsWithRoomCaretMovesOnlyAsFarAsNeeded)
 {
-    setText({QString(300, 'a'), ""}, {0, 0});
+    setText({QString(300, 'a'), ""}, {1, 1});
     const int chars = int((ed->viewport()->width() - ed->gutterWidth() - 2) / ed->charWidth());
     ASSERT_GT(chars, 20);
 
@@ -174,12 +174,12 @@ TEST_F(InputTest, TypingScrollsWithRoomCaretMovesOnlyAsFarAsNeeded)
     QTest::keyClick(ed.get(), Qt::Key_Home);
     EXPECT_EQ(ed->editor().leftChar(), 0);
 
-    ed->setCaretXY({0, chars - 1});  // the last visible column
-    QTest::keyClicks(ed.get(), "b"); // the caret leaves the view to the right
+    ed->setCaretXY({std::int64_t(chars), 1}); // the last visible column
+    QTest::keyClicks(ed.get(), "b");          // the caret leaves the view to the right
     EXPECT_EQ(ed->editor().leftChar(), chars - chars + 1 + 5);
 
     ed->editor().setLeftChar(99);
-    ed->setCaretXY({0, 100}); // one column from the left edge
+    ed->setCaretXY({101, 1}); // one column from the left edge
     QTest::keyClick(ed.get(), Qt::Key_Backspace);
     EXPECT_EQ(ed->editor().leftChar(), 99 - 5);
 }

@@ -20,39 +20,39 @@ const QStringList kText = {
 
 TEST_F(MouseTest, ClickPlacesTheCaretShiftExtendsAltDoesNothing)
 {
-    setText(kText, {0, 0});
+    setText(kText, {1, 1});
     QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, centre({1, 4}) - QPoint(3, 0));
-    EXPECT_EQ(ed->caretXY(), (syn::Point{1, 4}));
+    EXPECT_EQ(ed->caretXY(), (ScreenPoint{5, 2}));
     EXPECT_FALSE(ed->selAvail());
 
     QTest::mouseClick(ed->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       cell({3, 9}).topLeft() + QPoint(1, 2));
-    EXPECT_EQ(ed->blockBegin(), (syn::Point{1, 4}));
-    EXPECT_EQ(ed->blockEnd(), (syn::Point{3, 9}));
+    EXPECT_EQ(ed->blockBegin(), (ScreenPoint{5, 2}));
+    EXPECT_EQ(ed->blockEnd(), (ScreenPoint{10, 4}));
 
     QTest::mouseClick(ed->viewport(), Qt::LeftButton, Qt::AltModifier, centre({0, 2}));
-    EXPECT_EQ(ed->blockEnd(), (syn::Point{3, 9}));
+    EXPECT_EQ(ed->blockEnd(), (ScreenPoint{10, 4}));
     EXPECT_TRUE(ed->selAvail());
 
     // Past the end of a line the caret stands in empty space.
     QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, cell({2, 29}).topLeft() + QPoint(1, 2));
-    EXPECT_EQ(ed->caretXY(), (syn::Point{2, 29}));
+    EXPECT_EQ(ed->caretXY(), (ScreenPoint{30, 3}));
 }
 
 TEST_F(MouseTest, DragSelectsFromThePressToThePointer)
 {
-    setText(kText, {0, 0});
+    setText(kText, {1, 1});
     QTest::mousePress(ed->viewport(), Qt::LeftButton, {}, cell({0, 3}).topLeft() + QPoint(1, 2));
     QMouseEvent move(QEvent::MouseMove, QPointF(cell({1, 6}).topLeft() + QPoint(1, 2)),
                      ed->viewport()->mapToGlobal(QPointF(cell({1, 6}).topLeft())), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(ed->viewport(), &move);
     QTest::mouseRelease(ed->viewport(), Qt::LeftButton, {}, cell({1, 6}).topLeft() + QPoint(1, 2));
-    EXPECT_EQ(ed->blockBegin(), (syn::Point{0, 3}));
-    EXPECT_EQ(ed->blockEnd(), (syn::Point{1, 6}));
+    EXPECT_EQ(ed->blockBegin(), (ScreenPoint{4, 1}));
+    EXPECT_EQ(ed->blockEnd(), (ScreenPoint{7, 2}));
 
     // Held below the text, the pointer keeps the view scrolling and the selection growing.
-    setText(QStringList(200, "zeile"), {0, 0});
+    setText(QStringList(200, "zeile"), {1, 1});
     QTest::mousePress(ed->viewport(), Qt::LeftButton, {}, cell({0, 1}).topLeft() + QPoint(1, 2));
     const QPoint below(centre({0, 2}).x(), ed->viewport()->height() + 5);
     QMouseEvent out(QEvent::MouseMove, QPointF(below), ed->viewport()->mapToGlobal(QPointF(below)),
@@ -64,8 +64,8 @@ TEST_F(MouseTest, DragSelectsFromThePressToThePointer)
     const std::int64_t stopped = ed->editor().topLine();
     QTest::qWait(150);
     EXPECT_EQ(ed->editor().topLine(), stopped);
-    EXPECT_EQ(ed->blockBegin(), (syn::Point{0, 1}));
-    EXPECT_GT(ed->blockEnd().line, top + 3);
+    EXPECT_EQ(ed->blockBegin(), (ScreenPoint{2, 1}));
+    EXPECT_GT(ed->blockEnd().y, top + 3);
 }
 
 TEST_F(MouseTest, DoubleClickSelectsAWordByTheWordRuleThenReportsIt)
@@ -82,7 +82,7 @@ TEST_F(MouseTest, DoubleClickSelectsAWordByTheWordRuleThenReportsIt)
     };
     QSignalSpy dbl(ed.get(), &TSynEdit::dblClick);
     for (const Case &c : cases) {
-        setText(kText, {3, 0});
+        setText(kText, {1, 4});
         QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, centre(c.at));
         EXPECT_EQ(ed->selText().toStdString(), c.word) << c.at.column;
     }
@@ -125,7 +125,7 @@ TEST_F(MouseTest, TripleClickSelectsTheLineQuadrupleTheParagraph)
         {3, QApplication::doubleClickInterval() + 50, ""}, // too slow: single clicks
     };
     for (const Case &c : cases) {
-        setText(kText, {3, 0});
+        setText(kText, {1, 4});
         clickSeries(ed->viewport(), centre({1, 11}), c.clicks, c.gapMs);
         EXPECT_EQ(ed->selText(), c.selected) << c.clicks;
     }
@@ -162,8 +162,8 @@ TEST_F(MouseTest, DraggingTheSelectionMovesItCtrlCopiesOntoItselfNothing)
     };
     for (const Case &c : cases) {
         setText({"abXYcd efg"}, {1, 1});
-        ed->setBlockBegin({0, 2});
-        ed->setBlockEnd({0, 4});
+        ed->setBlockBegin({3, 1});
+        ed->setBlockEnd({5, 1});
         QTest::mousePress(ed->viewport(), Qt::LeftButton, c.pressMods, centre({0, 2}));
         for (const QPoint to : {at(19), c.drop}) { // far enough to start the drag, then back
             QMouseEvent move(QEvent::MouseMove, QPointF(to),
@@ -178,8 +178,8 @@ TEST_F(MouseTest, DraggingTheSelectionMovesItCtrlCopiesOntoItselfNothing)
 
     // The move is one undo step.
     setText({"abXYcd efg"}, {1, 1});
-    ed->setBlockBegin({0, 2});
-    ed->setBlockEnd({0, 4});
+    ed->setBlockBegin({3, 1});
+    ed->setBlockEnd({5, 1});
     QTest::mousePress(ed->viewport(), Qt::LeftButton, {}, centre({0, 2}));
     QMouseEvent move(QEvent::MouseMove, QPointF(centre({0, 9})),
                      ed->viewport()->mapToGlobal(QPointF(centre({0, 9}))), Qt::NoButton,
@@ -193,9 +193,9 @@ TEST_F(MouseTest, DraggingTheSelectionMovesItCtrlCopiesOntoItselfNothing)
 TEST_F(MouseTest, RightButtonAsksForTheMenuOnReleaseAndMovesNothing)
 {
     for (const bool inGutter : {false, true}) {
-        setText(kText, {0, 0});
-        ed->setBlockBegin({0, 2});
-        ed->setBlockEnd({1, 8});
+        setText(kText, {1, 1});
+        ed->setBlockBegin({3, 1});
+        ed->setBlockEnd({9, 2});
         ed->setContextMenuPolicy(Qt::CustomContextMenu);
         QSignalSpy requests(ed.get(), &TSynEdit::customContextMenuRequested);
         const QPoint at = inGutter ? QPoint(2, ed->lineHeight() * 3 + 2) : centre({3, 19});
@@ -207,9 +207,9 @@ TEST_F(MouseTest, RightButtonAsksForTheMenuOnReleaseAndMovesNothing)
         QTest::mouseRelease(ed->viewport(), Qt::RightButton, {}, at);
         ASSERT_EQ(requests.count(), 1) << inGutter;
         EXPECT_EQ(requests.at(0).at(0).toPoint(), at);
-        EXPECT_EQ(ed->blockBegin(), (syn::Point{0, 2}));
-        EXPECT_EQ(ed->blockEnd(), (syn::Point{1, 8}));
-        EXPECT_EQ(ed->caretXY(), (syn::Point{1, 8}));
+        EXPECT_EQ(ed->blockBegin(), (ScreenPoint{3, 1}));
+        EXPECT_EQ(ed->blockEnd(), (ScreenPoint{9, 2}));
+        EXPECT_EQ(ed->caretXY(), (ScreenPoint{9, 2}));
     }
 
     // Without a custom handler, the menu given to the editor pops up at the pointer.
@@ -224,16 +224,16 @@ TEST_F(MouseTest, RightButtonAsksForTheMenuOnReleaseAndMovesNothing)
 
 TEST_F(MouseTest, LeftButtonInTheGutterDoesNothing)
 {
-    setText(kText, {1, 3});
+    setText(kText, {4, 2});
     QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, QPoint(2, ed->lineHeight() * 3 + 2));
-    EXPECT_EQ(ed->caretXY(), (syn::Point{1, 3}));
+    EXPECT_EQ(ed->caretXY(), (ScreenPoint{4, 2}));
     EXPECT_FALSE(ed->selAvail());
 }
 
 TEST_F(MouseTest, WheelScrollsVerticallyTiltHorizontallyCtrlDoesNotZoom)
 {
-    setText(QStringList(500, QString(400, 'w')), {0, 0});
+    setText(QStringList(500, QString(400, 'w')), {1, 1});
     const int pixelSize = ed->font().pixelSize();
     auto wheel = [this](QPoint delta, Qt::KeyboardModifiers mods) {
         const QPointF at = centre({4, 4});
@@ -249,12 +249,12 @@ TEST_F(MouseTest, WheelScrollsVerticallyTiltHorizontallyCtrlDoesNotZoom)
     EXPECT_EQ(ed->font().pixelSize(), pixelSize);
     wheel({-120, 0}, Qt::NoModifier);
     EXPECT_EQ(ed->editor().leftChar(), step);
-    EXPECT_EQ(ed->caretXY(), (syn::Point{0, 0}));
+    EXPECT_EQ(ed->caretXY(), (ScreenPoint{1, 1}));
 }
 
 TEST_F(MouseTest, SmallWheelTurnsAndTouchpadPixelsAddUp)
 {
-    setText(QStringList(500, QString(400, 'w')), {0, 0});
+    setText(QStringList(500, QString(400, 'w')), {1, 1});
     auto wheel = [this](QPoint pixels, QPoint angle) {
         const QPointF at = centre({4, 4});
         QWheelEvent e(at, ed->viewport()->mapToGlobal(at), pixels, angle, Qt::NoButton,

@@ -39,7 +39,7 @@ TEST_F(PaintTest, TokensAreDrawnInTheColoursOfTheirKind)
     for (const Case &c : cases)
         lines << QString::fromUtf8(c.line);
     lines << QString(); // the caret's line
-    setText(lines, {int(lines.size()) - 1, 0});
+    setText(lines, {1, int(lines.size())});
     const QImage image = shot();
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const QRect r = cell({i, cases[i].column});
@@ -51,13 +51,13 @@ TEST_F(PaintTest, TokensAreDrawnInTheColoursOfTheirKind)
 
 TEST_F(PaintTest, CurrentLineIsGreyAndTheSelectionKeepsTokenColoursOverEverything)
 {
-    setText({"für man", "man für", "x"}, {0, 0});
+    setText({"für man", "man für", "x"}, {1, 1});
     auto *markup = new TSynEditMarkupHighlightAll(ed.get());
     markup->markupInfo().background = QColor(0xFF, 0x8A, 0x8A);
     ed->markupManager().addMarkup(markup);
     markup->setSearchString("man");
-    ed->setBlockBegin({1, 1});
-    ed->setBlockEnd({1, 5}); // "an f": inside the match and beyond it
+    ed->setBlockBegin({2, 2});
+    ed->setBlockEnd({6, 2}); // "an f": inside the match and beyond it
     ed->clearFocus();
     const QImage image = shot();
 
@@ -91,7 +91,7 @@ TEST_F(PaintTest, HighlightAllMarksNonOverlappingCaseInsensitiveAsciiMatches)
     markup->markupInfo().background = QColor(0xFF, 0x8A, 0x8A);
     ed->markupManager().addMarkup(markup);
     for (const Case &c : cases) {
-        setText({QString::fromUtf8(c.line), ""}, {1, 0});
+        setText({QString::fromUtf8(c.line), ""}, {1, 2});
         markup->setSearchString(c.search);
         const QImage image = shot();
         const QString line = QString::fromUtf8(c.line);
@@ -105,7 +105,7 @@ TEST_F(PaintTest, MatchesAreFoundAgainAfterScrollingAndEditing)
 {
     QStringList lines(300, QStringLiteral("nichts"));
     lines[250] = QStringLiteral("ein div hier");
-    setText(lines, {0, 0});
+    setText(lines, {1, 1});
     auto *markup = new TSynEditMarkupHighlightAll(ed.get());
     markup->markupInfo().background = QColor(0xFF, 0x8A, 0x8A);
     ed->markupManager().addMarkup(markup);
@@ -113,7 +113,7 @@ TEST_F(PaintTest, MatchesAreFoundAgainAfterScrollingAndEditing)
     ed->editor().setTopLine(244);
     EXPECT_EQ(background(shot(), cell({250, 4})), MatchBack);
 
-    ed->setCaretXY({249, 0});
+    ed->setCaretXY({1, 250});
     ed->editor().typeText("div");
     ed->clearFocus();
     EXPECT_EQ(background(shot(), cell({249, 0})), MatchBack);
@@ -141,7 +141,8 @@ TEST_F(PaintTest, BracketPairNextToTheCaretIsBoldOnOrange)
         {"[()]", 1, 0, 3},              // left of the caret first
     };
     for (const Case &c : cases) {
-        setText({c.text, "z"}, {0, c.caret});
+        setText({c.text, "z"});
+        ed->editor().setCaret({0, c.caret}); // the table counts columns from 0
         const QImage image = shot();
         for (int x = 0; x < c.text.size(); ++x) {
             const bool lit = x == c.first || x == c.second;
@@ -152,16 +153,16 @@ TEST_F(PaintTest, BracketPairNextToTheCaretIsBoldOnOrange)
 
     // Far into a long line, beyond what the search may read from the line's start.
     const int far = 5 << 20;
-    setText({QString(far, 'x') + " ( Schön )", "z"}, {0, far + 2});
+    setText({QString(far, 'x') + " ( Schön )", "z"}, {far + 3, 1});
     ed->editor().setLeftChar(far - 11);
     const QImage longShot = shot();
     EXPECT_EQ(background(longShot, cell({0, far + 1})), BracketBack);
     EXPECT_EQ(background(longShot, cell({0, far + 9})), BracketBack);
 
     // Bold: the highlighted bracket has more ink than the same bracket unlit.
-    setText({"( )", "z"}, {0, 1});
+    setText({"( )", "z"}, {2, 1});
     const int lit = histogram(shot(), cell({0, 0}))[0x950000];
-    setText({"( )", "z"}, {1, 0});
+    setText({"( )", "z"}, {1, 2});
     const int plain = histogram(shot(), cell({0, 0}))[0x950000];
     EXPECT_GT(lit, plain);
 }
@@ -182,7 +183,7 @@ TEST_F(PaintTest, GutterWidthFollowsTheDigitsOfTheLineCountAndTheFont)
     }
 
     // Adding the 100th line widens the numbers by one digit.
-    setText(QStringList(99, "a"), {98, 0});
+    setText(QStringList(99, "a"), {1, 99});
     const int before = ed->gutterWidth();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
     QCoreApplication::sendEvent(ed.get(), &enter);
@@ -190,19 +191,19 @@ TEST_F(PaintTest, GutterWidthFollowsTheDigitsOfTheLineCountAndTheFont)
     EXPECT_EQ(ed->gutterWidth() - before, numbersWidth(3) - numbersWidth(2));
 
     // At 30 points with 120 lines: three digits of the larger font.
-    setText(QStringList(120, "a"), {6, 2});
+    setText(QStringList(120, "a"), {3, 7});
     QFont big = ed->font();
     big.setPointSize(30);
     ed->setFont(big);
     const qreal wide = QFontMetricsF(big).horizontalAdvance('M');
     EXPECT_EQ(ed->charWidth(), wide);
     EXPECT_EQ(ed->gutterWidth(), int(std::lround(3 * wide)) + 1 + 4);
-    EXPECT_EQ(ed->caretXY(), (syn::Point{6, 2}));
+    EXPECT_EQ(ed->caretXY(), (ScreenPoint{3, 7}));
 }
 
 TEST_F(PaintTest, GutterShowsGreyNumbersAndChangeBarsThatTurnGreenWhenSaved)
 {
-    setText({"eins", "zwei", "drei"}, {1, 4});
+    setText({"eins", "zwei", "drei"}, {5, 2});
     auto barColour = [this](int line) {
         const int x = synview::SynGutter::lineNumberWidth(ed->lineCount(), ed->charWidth());
         const QRect bar(x, (line - 1) * ed->lineHeight(), 4, ed->lineHeight());
@@ -224,7 +225,7 @@ TEST_F(PaintTest, GutterShowsGreyNumbersAndChangeBarsThatTurnGreenWhenSaved)
     EXPECT_EQ(barColour(2), 0x11FF11u);
     EXPECT_EQ(barColour(3), White);
 
-    ed->setCaretXY({2, 0});
+    ed->setCaretXY({1, 3});
     ed->editor().typeText("x");
     EXPECT_EQ(barColour(2), 0x11FF11u);
     EXPECT_EQ(barColour(3), 0x970000u);
@@ -235,11 +236,11 @@ TEST_F(PaintTest, GutterShowsGreyNumbersAndChangeBarsThatTurnGreenWhenSaved)
 
 TEST_F(PaintTest, CaretIsALineInInsertModeAndABlockInOverwriteMode)
 {
-    setText({"abc", ""}, {1, 1});
+    setText({"abc", ""}, {2, 2});
     ed->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([this] { return ed->hasFocus(); }));
     const QRect c = cell({1, 1});
-    ed->setCaretXY({1, 1}); // restarts the blink: the caret shows now
+    ed->setCaretXY({2, 2}); // restarts the blink: the caret shows now
     QImage image = shot();
     const auto line = histogram(image, QRect(c.left() - 1, c.top(), 3, c.height()));
     EXPECT_GE(line.count(0) ? line.at(0) : 0, c.height()); // a black line at the cell's left
@@ -254,7 +255,7 @@ TEST_F(PaintTest, CaretIsALineInInsertModeAndABlockInOverwriteMode)
 
 TEST_F(PaintTest, MarginLineAfterColumn200IsWhite)
 {
-    setText({QString(250, 'a'), QString()}, {1, 0});
+    setText({QString(250, 'a'), QString()}, {1, 2});
     ed->editor().setLeftChar(179);
     const QImage image = shot();
     const int x = ed->pixelOf({0, 200}).x();
@@ -276,7 +277,7 @@ TEST_F(PaintTest, GlyphsWiderThanTheirCellsStayInThem)
     for (const char32_t cp : glyphs)
         lines << QString::fromUcs4(&cp, 1) + QStringLiteral("  x");
     lines << QString();
-    setText(lines, {int(lines.size()) - 1, 0});
+    setText(lines, {1, int(lines.size())});
     const QImage image = shot();
     for (int i = 0; i < int(std::size(glyphs)); ++i) {
         EXPECT_FALSE(ink(image, cell({i, 0})).empty()) << i;
@@ -292,7 +293,7 @@ TEST_F(PaintTest, LongLineIsColouredFromTheMiddleAsFromItsStart)
     const int at = int(line.size());
     line += QStringLiteral("für 12.5 'str' ü");
     line += QString(5000, 'y');
-    setText({line, ""}, {1, 0});
+    setText({line, ""}, {1, 2});
     ed->editor().setLeftChar(at - 6);
     const QImage image = shot();
     const QRgb expected[] = {IdentifierInk, StringSymbolInk, IdentifierInk, 0, NumberInk,
@@ -314,7 +315,7 @@ TEST_F(PaintTest, EndOfALongUnbrokenLineLooksLikeTheSameEndOfAShortOne)
     for (const char filler : {'\0', 'a'}) {
         const auto screenAtEnd = [&](std::size_t fillerBytes) {
             ed->setText(std::string(fillerBytes, filler) + tail + "\nx");
-            ed->setCaretXY({1, 0});
+            ed->setCaretXY({1, 2});
             ed->clearFocus();
             const std::int64_t width = ed->editor().columns().width(0);
             ed->editor().setLeftChar(width - 41);

@@ -34,8 +34,8 @@ TEST(PrimarySelectionXcb, LastSelectedTextStaysOfferedAfterADeselect)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
     auto at = [&ed](syn::Point p) { return ed.pixelOf(p) + QPoint(1, ed.lineHeight() / 2); };
     ed.setLines({"abXYcd", "efg"});
-    ed.setBlockBegin({0, 2});
-    ed.setBlockEnd({0, 4});
+    ed.setBlockBegin({3, 1});
+    ed.setBlockEnd({5, 1});
     ASSERT_TRUE(QApplication::clipboard()->ownsSelection());
 
     // A click elsewhere drops the selection; other programs and a middle click still get it.
@@ -46,8 +46,8 @@ TEST(PrimarySelectionXcb, LastSelectedTextStaysOfferedAfterADeselect)
     EXPECT_EQ(ed.lineText(1), QStringLiteral("efgXY"));
 
     // Text typed over a selection: the replaced text stays offered.
-    ed.setBlockBegin({1, 0});
-    ed.setBlockEnd({1, 3});
+    ed.setBlockBegin({1, 2});
+    ed.setBlockEnd({4, 2});
     QTest::keyClicks(&ed, "z");
     ASSERT_EQ(ed.lineText(1), QStringLiteral("zXY"));
     EXPECT_EQ(primaryOfAnotherProgram(), "efg");
@@ -55,7 +55,7 @@ TEST(PrimarySelectionXcb, LastSelectedTextStaysOfferedAfterADeselect)
     // A selection above the copy limit is not copied: offered while it lasts, then gone.
     ed.setText(std::string(std::size_t(synview::MaxPrimaryCopy) + 1, 'a'));
     ed.editor().selectAll();
-    ed.setCaretXY({0, 0});
+    ed.setCaretXY({1, 1});
     EXPECT_EQ(primaryOfAnotherProgram(), "");
 }
 
