@@ -66,14 +66,14 @@ public:
             return;
         }
         const std::int64_t byte = middleByte(doc().length() / 2);
-        m_edit.setCaretXY({editor().byteToColumn(1, byte + 1), 1});
+        editor().setCaret({0, editor().byteToColumn(0, byte)});
     }
 
     void moveToEnd() override
     {
-        const syn::Line last = doc().lineCount();
-        const std::int64_t bytes = doc().lineLength(last - 1);
-        m_edit.setCaretXY({editor().byteToColumn(last, bytes + 1), last});
+        const syn::Line last = doc().lineCount() - 1;
+        const std::int64_t bytes = doc().lineLength(last);
+        editor().setCaret({last, editor().byteToColumn(last, bytes)});
         QImage image(kScreenWidth, kScreenHeight, QImage::Format_ARGB32_Premultiplied);
         m_edit.render(&image);
     }
@@ -88,7 +88,7 @@ public:
 
     void blink(QImage &target) override
     {
-        const QPoint at = m_edit.pixelOf(editor().caretXY());
+        const QPoint at = m_edit.pixelOf(editor().caret());
         const QRect cell(at.x() - 1, at.y(), int(std::ceil(m_edit.charWidth())) + 2,
                          m_edit.lineHeight());
         m_edit.viewport()->render(&target, cell.topLeft(), QRegion(cell));
@@ -104,13 +104,13 @@ public:
             const syn::Line base =
                 syn::Line(fraction * double(std::max<syn::Line>(0, lines - screen)));
             const syn::Line line = fraction < 1 ? base + step * screen : base - step * screen;
-            editor().setTopLine(std::clamp<syn::Line>(line, 0, lines - 1) + 1);
+            editor().setTopLine(std::clamp<syn::Line>(line, 0, lines - 1));
         } else {
             const syn::Pos base = syn::Pos(fraction * double(doc().length()));
             const syn::Pos pos =
                 fraction < 1 ? base + step * kScreenBytes : base - step * kScreenBytes;
             const std::int64_t byte = middleByte(std::clamp<syn::Pos>(pos, 0, doc().length()));
-            editor().setLeftChar(editor().byteToColumn(1, byte + 1));
+            editor().setLeftChar(editor().byteToColumn(0, byte));
         }
         m_edit.render(&target);
     }

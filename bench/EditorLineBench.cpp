@@ -24,7 +24,7 @@ enum Text
 struct Loaded
 {
     syn::Editor editor;
-    syn::TextPoint middle;
+    syn::Point middle;
 };
 
 // Each text is opened once per run; the caret goes to its middle before each benchmark.
@@ -39,7 +39,7 @@ Loaded &open(int text)
             std::string bytes = bench::readFile(bench::singleLineFile(50 * Mb));
             const auto half = std::int64_t(bytes.size() / 2);
             editor.setText(std::move(bytes));
-            slot->middle = {editor.byteToColumn(1, half + 1), 1};
+            slot->middle = {0, editor.byteToColumn(0, half)};
         } else {
             const std::int64_t size = text == ShortLine ? 20'000 : 100 * Mb;
             editor.setText(bench::readFile(bench::webSourceFile(size)));
@@ -50,15 +50,15 @@ Loaded &open(int text)
             while (editor.document().lineLength(line) < 40 ||
                    editor.document().lineLength(line) > 60)
                 ++line;
-            slot->middle = {20, line + 1};
+            slot->middle = {line, 19};
         }
         // Untimed: the longest line is measured once and the gap moves to the middle.
-        benchmark::DoNotOptimize(editor.maxLeftChar());
-        editor.setCaretXY(slot->middle);
+        benchmark::DoNotOptimize(editor.maxColumn());
+        editor.setCaret(slot->middle);
         editor.typeText("x");
         editor.executeCommand(syn::Command::ecUndo);
     }
-    slot->editor.setCaretXY(slot->middle);
+    slot->editor.setCaret(slot->middle);
     return *slot;
 }
 
@@ -70,11 +70,11 @@ void caretMoves(benchmark::State &state, syn::Command command)
     for (auto _ : state) {
         text.editor.executeCommand(command);
         if (++moves == 16) {
-            text.editor.setCaretXY(text.middle);
+            text.editor.setCaret(text.middle);
             moves = 0;
         }
     }
-    benchmark::DoNotOptimize(text.editor.caretX());
+    benchmark::DoNotOptimize(text.editor.caret().column);
 }
 
 void BM_CaretRight(benchmark::State &state)

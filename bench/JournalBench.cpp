@@ -40,7 +40,7 @@ struct Session
             journaled = std::make_unique<DocumentJournal>(editor.document(), nullptr);
             journaled->opened(file, document::fileIdentity(file));
         }
-        editor.setCaretXY({1, editor.document().lineCount() / 2});
+        editor.setCaret({editor.document().lineCount() / 2 - 1, 0});
     }
     syn::Editor editor;
     std::unique_ptr<DocumentJournal> journaled;

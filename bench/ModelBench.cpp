@@ -153,7 +153,7 @@ void BM_ReplaceAllInEditor(benchmark::State &state)
     syn::Editor editor;
     editor.setText(text);
     for (auto _ : state) {
-        editor.setCaretXY({1, 1});
+        editor.setCaret({0, 0});
         benchmark::DoNotOptimize(editor.searchReplace("div", "span", syn::ssoReplaceAll));
         state.PauseTiming();
         editor.executeCommand(syn::Command::ecUndo);
@@ -184,7 +184,7 @@ void BM_UndoReplaceAll(benchmark::State &state)
     editor.setText(text);
     for (auto _ : state) {
         state.PauseTiming();
-        editor.setCaretXY({1, 1});
+        editor.setCaret({0, 0});
         editor.searchReplace("div", "span", syn::ssoReplaceAll);
         state.ResumeTiming();
         editor.executeCommand(syn::Command::ecUndo);
@@ -255,7 +255,7 @@ void BM_FindNearMatch(benchmark::State &state)
     syn::Editor editor;
     editor.setText(std::string(std::size_t(state.range(0) * Mb), 'a'));
     for (auto _ : state) {
-        editor.setCaretXY({1, 1});
+        editor.setCaret({0, 0});
         benchmark::DoNotOptimize(editor.searchReplace(nearMatch(), "", 0));
     }
     state.SetBytesProcessed(state.iterations() * state.range(0) * Mb);

@@ -50,13 +50,13 @@ void scrollTo(TSynEdit &ed, Where where)
     syn::Editor &editor = ed.editor();
     const syn::Line lines = editor.document().lineCount();
     if (lines > 1) {
-        editor.setLeftChar(1);
-        editor.setTopLine(where == Top ? 1 : where == Middle ? lines / 2 : lines);
+        editor.setLeftChar(0);
+        editor.setTopLine(where == Top ? 0 : where == Middle ? lines / 2 - 1 : lines - 1);
         return;
     }
     const std::int64_t width = editor.columns().width(0);
-    editor.setTopLine(1);
-    editor.setLeftChar(where == Top ? 1 : where == Middle ? width / 2 : width - 100);
+    editor.setTopLine(0);
+    editor.setLeftChar(where == Top ? 0 : where == Middle ? width / 2 - 1 : width - 101);
 }
 
 // Paints the viewport into an image; returns mean milliseconds per paint.

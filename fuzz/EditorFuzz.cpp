@@ -15,7 +15,7 @@ namespace {
 
 using syn::Command;
 using syn::Editor;
-using syn::TextPoint;
+using syn::Point;
 
 constexpr std::string_view typed = "a|b|Z|0|7| |  |\t|(|)|[|]|{|}|'|\"|ä|漢|😀|é|_|.|#|$|x|ß|İ";
 constexpr std::string_view pasted =
@@ -32,22 +32,22 @@ constexpr syn::Key keys[] = {
     syn::Key::Z,
 };
 
-std::string show(TextPoint p)
+std::string show(Point p)
 {
-    return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    return "(" + std::to_string(p.line) + "," + std::to_string(p.column) + ")";
 }
 
-bool before(TextPoint a, TextPoint b)
+bool before(Point a, Point b)
 {
-    return a.y < b.y || (a.y == b.y && a.x <= b.x);
+    return a.line < b.line || (a.line == b.line && a.column <= b.column);
 }
 
 // Byte offset in the document of a point (virtual space maps to the line's end).
-syn::Pos offsetOf(const Editor &editor, TextPoint p)
+syn::Pos offsetOf(const Editor &editor, Point p)
 {
     const syn::Document &doc = editor.document();
-    const syn::Line line = p.y - 1;
-    const std::int64_t byte = std::min(editor.columnToByte(p.y, p.x) - 1, doc.lineLength(line));
+    const syn::Line line = p.line;
+    const std::int64_t byte = std::min(editor.columnToByte(line, p.column), doc.lineLength(line));
     return doc.lineStart(line) + byte;
 }
 
@@ -56,16 +56,17 @@ void checkEditor(const Editor &editor, const std::string &step)
     const syn::Document &doc = editor.document();
     FUZZ_CHECK(doc.check(), step);
     const syn::Line lines = doc.lineCount();
-    const TextPoint caret = editor.caretXY();
-    FUZZ_CHECK(caret.y >= 1 && caret.y <= lines, step + ": caret line " + show(caret));
-    FUZZ_CHECK(caret.x >= 1 && caret.x <= editor.maxLeftChar(), step + ": caret " + show(caret));
-    FUZZ_CHECK(syn::snapColumn(doc.lineText(caret.y - 1), caret.x - 1) == caret.x - 1,
+    const Point caret = editor.caret();
+    FUZZ_CHECK(caret.line >= 0 && caret.line < lines, step + ": caret line " + show(caret));
+    FUZZ_CHECK(caret.column >= 0 && caret.column <= editor.maxColumn(),
+               step + ": caret " + show(caret));
+    FUZZ_CHECK(syn::snapColumn(doc.lineText(caret.line), caret.column) == caret.column,
                step + ": caret on the second cell of a wide character " + show(caret));
 
-    const TextPoint begin = editor.blockBegin();
-    const TextPoint end = editor.blockEnd();
+    const Point begin = editor.blockBegin();
+    const Point end = editor.blockEnd();
     FUZZ_CHECK(before(begin, end), step + ": block " + show(begin) + " after " + show(end));
-    FUZZ_CHECK(begin.y >= 1 && end.y <= lines && begin.x >= 1 && end.x >= 1,
+    FUZZ_CHECK(begin.line >= 0 && end.line < lines && begin.column >= 0 && end.column >= 0,
                step + ": block " + show(begin) + ".." + show(end));
     if (editor.selAvail() && editor.selectionMode() == syn::SelectionMode::Normal) {
         const syn::Pos from = offsetOf(editor, begin);
@@ -73,9 +74,9 @@ void checkEditor(const Editor &editor, const std::string &step)
         FUZZ_CHECK(editor.selText() == doc.text().substr(std::size_t(from), std::size_t(to - from)),
                    step + ": selected text of " + show(begin) + ".." + show(end));
     }
-    FUZZ_CHECK(editor.topLine() >= 1 && editor.topLine() <= lines,
+    FUZZ_CHECK(editor.topLine() >= 0 && editor.topLine() < lines,
                step + ": top line " + std::to_string(editor.topLine()));
-    FUZZ_CHECK(editor.leftChar() >= 1 && editor.leftChar() <= editor.maxLeftChar(),
+    FUZZ_CHECK(editor.leftChar() >= 0 && editor.leftChar() <= editor.maxColumn(),
                step + ": left char " + std::to_string(editor.leftChar()));
 }
 
@@ -112,10 +113,11 @@ bool isAscii(std::string_view s)
     return std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80; });
 }
 
-TextPoint randomPoint(fuzz::Input &in, const Editor &editor)
+Point randomPoint(fuzz::Input &in, const Editor &editor)
 {
     const auto lines = std::uint32_t(editor.document().lineCount());
-    return {std::int64_t(in.below(48)) - 2, std::int64_t(in.below(lines + 4)) - 1};
+    const std::int64_t column = std::int64_t(in.below(48)) - 3;
+    return {std::int64_t(in.below(lines + 4)) - 2, column};
 }
 
 } // namespace
@@ -165,10 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         case 8:
-            editor.setCaretXY(randomPoint(in, editor));
+            editor.setCaret(randomPoint(in, editor));
             break;
         case 9: {
-            const TextPoint anchor = randomPoint(in, editor);
+            const Point anchor = randomPoint(in, editor);
             editor.setBlock(anchor, randomPoint(in, editor));
             break;
         }
@@ -183,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         case 13:
             editor.selectLineAt(
-                std::int64_t(in.below(std::uint32_t(editor.document().lineCount()) + 2)));
+                std::int64_t(in.below(std::uint32_t(editor.document().lineCount()) + 2)) - 1);
             break;
         case 14:
             editor.setSelText(in.text(pasted, 6));
@@ -201,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::string pattern = in.text(searched, 3);
             const std::string replacement = in.text(searched, 3);
             const std::string text = editor.document().text();
-            const syn::Pos from = offsetOf(editor, editor.caretXY());
+            const syn::Pos from = offsetOf(editor, editor.caret());
             const std::int64_t replaced =
                 editor.searchReplace(pattern, replacement, syn::ssoReplaceAll);
             FUZZ_CHECK(replaced >= 0, step);
@@ -239,19 +241,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         case 22:
             editor.setTopLine(
-                std::int64_t(in.below(std::uint32_t(editor.document().lineCount()) + 3)) - 1);
+                std::int64_t(in.below(std::uint32_t(editor.document().lineCount()) + 3)) - 2);
             break;
         case 23:
-            editor.setLeftChar(std::int64_t(in.below(80)) - 1);
+            editor.setLeftChar(std::int64_t(in.below(80)) - 2);
             break;
         case 24:
             editor.setFocused(in.flag());
             break;
         default: {
-            const TextPoint p = randomPoint(in, editor);
-            const syn::Line y = std::clamp<syn::Line>(p.y, 1, editor.document().lineCount());
-            const std::int64_t byte = editor.columnToByte(y, std::max<std::int64_t>(p.x, 1));
-            FUZZ_CHECK(byte >= 1, step);
+            const Point p = randomPoint(in, editor);
+            const syn::Line y = std::clamp<syn::Line>(p.line, 0, editor.document().lineCount() - 1);
+            const std::int64_t byte = editor.columnToByte(y, std::max<std::int64_t>(p.column, 0));
+            FUZZ_CHECK(byte >= 0, step);
             break;
         }
         }

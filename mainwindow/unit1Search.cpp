@@ -26,7 +26,7 @@ void TForm1::SuchenX()
         search::quickSearchCount(SynEdit->editor().document().view(), Suchen->text().toStdString());
     if (result.searchString.empty()) {
         FMarkup->setSearchString(std::string());
-        const syn::TextPoint caret = SynEdit->caretXY();
+        const ScreenPoint caret = SynEdit->caretXY();
         SynEdit->setBlockBegin(caret);
         SynEdit->setBlockEnd(caret);
     } else {
@@ -65,7 +65,7 @@ void TForm1::SuchenClick(QObject *)
     SynEdit->setCaretXY({1, 1});
     if (SynEdit->searchReplace(text, QString(), 0) != 0)
         return;
-    const syn::TextPoint caret = SynEdit->caretXY();
+    const ScreenPoint caret = SynEdit->caretXY();
     SynEdit->setBlockBegin(caret);
     SynEdit->setBlockEnd(caret);
     Zeile->setText("1");

@@ -391,18 +391,6 @@ EditScope::~EditScope()
 
 // ---- public API ----
 
-namespace {
-Point zeroBased(TextPoint p)
-{
-    return {p.y - 1, p.x - 1};
-}
-
-TextPoint oneBased(Point p)
-{
-    return {p.column + 1, p.line + 1};
-}
-} // namespace
-
 Editor::Editor() : m_impl(std::make_unique<Impl>()) {}
 Editor::~Editor() = default;
 
@@ -435,45 +423,25 @@ void Editor::setText(std::string text, bool emptyLine, LineStarts starts)
     d.held.drop();
 }
 
-std::int64_t Editor::caretX() const
+Point Editor::caret() const
 {
-    return m_impl->sel.caret().column + 1;
+    return m_impl->sel.caret();
 }
 
-Line Editor::caretY() const
-{
-    return m_impl->sel.caret().line + 1;
-}
-
-TextPoint Editor::caretXY() const
-{
-    return oneBased(m_impl->sel.caret());
-}
-
-void Editor::setCaretX(std::int64_t x)
-{
-    setCaretXY({x, caretY()});
-}
-
-void Editor::setCaretY(Line y)
-{
-    setCaretXY({caretX(), y});
-}
-
-void Editor::setCaretXY(TextPoint p)
+void Editor::setCaret(Point p)
 {
     CommandScope scope(*m_impl);
-    m_impl->moveCaret(zeroBased(p), Extend::None);
+    m_impl->moveCaret(p, Extend::None);
 }
 
-TextPoint Editor::blockBegin() const
+Point Editor::blockBegin() const
 {
-    return oneBased(m_impl->block().begin);
+    return m_impl->block().begin;
 }
 
-TextPoint Editor::blockEnd() const
+Point Editor::blockEnd() const
 {
-    return oneBased(m_impl->block().end);
+    return m_impl->block().end;
 }
 
 bool Editor::selAvail() const
@@ -491,10 +459,10 @@ void Editor::setSelText(std::string_view text)
     m_impl->replaceSelection(text);
 }
 
-void Editor::setBlock(TextPoint anchor, TextPoint caret)
+void Editor::setBlock(Point anchor, Point caret)
 {
     CommandScope scope(*m_impl);
-    m_impl->setSelection(zeroBased(anchor), zeroBased(caret), m_impl->sel.get().mode);
+    m_impl->setSelection(anchor, caret, m_impl->sel.get().mode);
 }
 
 SelectionMode Editor::selectionMode() const
@@ -513,37 +481,37 @@ void Editor::selectAll()
     executeCommand(Command::ecSelectAll);
 }
 
-void Editor::selectWordAt(TextPoint p)
+void Editor::selectWordAt(Point p)
 {
     EditContext c(*m_impl);
     CommandScope scope(c);
-    syn::selectWordAt(c, zeroBased(p));
+    syn::selectWordAt(c, p);
 }
 
 void Editor::selectLineAt(Line y)
 {
     EditContext c(*m_impl);
     CommandScope scope(c);
-    syn::selectLineAt(c, y - 1);
+    syn::selectLineAt(c, y);
 }
 
 void Editor::selectParagraphAt(Line y)
 {
     EditContext c(*m_impl);
     CommandScope scope(c);
-    syn::selectParagraphAt(c, y - 1);
+    syn::selectParagraphAt(c, y);
 }
 
-void Editor::dropSelection(TextPoint at, bool copy)
+void Editor::dropSelection(Point at, bool copy)
 {
     EditContext c(*m_impl);
     CommandScope scope(c);
-    syn::dropSelection(c, zeroBased(at), copy);
+    syn::dropSelection(c, at, copy);
 }
 
-bool Editor::insideSelection(TextPoint p) const
+bool Editor::insideSelection(Point p) const
 {
-    return syn::insideSelection(EditContext(*m_impl), zeroBased(p));
+    return syn::insideSelection(EditContext(*m_impl), p);
 }
 
 bool Editor::handleKey(Key key, Mods mods)
@@ -626,41 +594,41 @@ void Editor::setWindowSize(std::int64_t linesInWindow, std::int64_t charsInWindo
 
 Line Editor::topLine() const
 {
-    return m_impl->window.top + 1;
+    return m_impl->window.top;
 }
 
 std::int64_t Editor::leftChar() const
 {
-    return m_impl->window.left + 1;
+    return m_impl->window.left;
 }
 
 void Editor::setTopLine(Line line)
 {
     CommandScope scope(*m_impl);
-    m_impl->window.top = line - 1;
+    m_impl->window.top = line;
 }
 
 void Editor::setLeftChar(std::int64_t column)
 {
     CommandScope scope(*m_impl);
-    m_impl->window.left = column - 1;
+    m_impl->window.left = column;
 }
 
-std::int64_t Editor::maxLeftChar() const
+std::int64_t Editor::maxColumn() const
 {
-    return m_impl->maxColumn() + 1;
+    return m_impl->maxColumn();
 }
 
 std::int64_t Editor::byteToColumn(Line y, std::int64_t byteIndex) const
 {
-    const Line line = std::clamp<Line>(y - 1, 0, m_impl->lastLine());
-    return m_impl->columnOf(line, byteIndex - 1) + 1;
+    const Line line = std::clamp<Line>(y, 0, m_impl->lastLine());
+    return m_impl->columnOf(line, byteIndex);
 }
 
 std::int64_t Editor::columnToByte(Line y, std::int64_t column) const
 {
-    const Line line = std::clamp<Line>(y - 1, 0, m_impl->lastLine());
-    return m_impl->hitAt(line, column - 1).byte + 1;
+    const Line line = std::clamp<Line>(y, 0, m_impl->lastLine());
+    return m_impl->hitAt(line, column).byte;
 }
 
 void Editor::setStatusCallback(std::function<void(std::uint32_t changes)> callback)

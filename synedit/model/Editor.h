@@ -37,14 +37,6 @@ enum SearchOption : std::uint32_t
     ssoReplaceAll = 1u << 0
 };
 
-// A caret or selection end: line and screen column, both 1-based as the user sees them.
-struct TextPoint
-{
-    std::int64_t x = 1; // screen column (a tab spans to the next stop, a wide character 2 cells)
-    Line y = 1;
-    bool operator==(const TextPoint &) const = default;
-};
-
 // Owns the Document. The view tells it the window size in lines and columns and reads back
 // topLine/leftChar after each command; every change of the items in StatusChange is reported
 // through the status callback once per command.
@@ -63,36 +55,34 @@ public:
     // nothing marked as changed, undo cleared. `emptyLine`: see Document::setText.
     void setText(std::string text, bool emptyLine = false, LineStarts starts = {});
 
-    // Caret in screen columns and lines, 1-based; setters apply the corrections (line clamped
-    // to 1..lineCount, column at least 1 and at most maxLeftChar, a column inside a tab stays,
-    // the second cell of a wide character moves to its first) and end the selection.
-    std::int64_t caretX() const;
-    Line caretY() const;
-    TextPoint caretXY() const;
-    void setCaretX(std::int64_t x);
-    void setCaretY(Line y);
-    void setCaretXY(TextPoint p);
+    // Every line, column and point below is 0-based (see Point).
 
-    // Selection, in the same coordinates; blockBegin <= blockEnd.
-    TextPoint blockBegin() const;
-    TextPoint blockEnd() const;
+    // The caret. setCaret applies the corrections (line clamped to the text's lines, column
+    // at least 0 and at most maxColumn, a column inside a tab stays, the second cell of a wide
+    // character moves to its first) and ends the selection.
+    Point caret() const;
+    void setCaret(Point p);
+
+    // Selection; blockBegin <= blockEnd.
+    Point blockBegin() const;
+    Point blockEnd() const;
     bool selAvail() const;
     std::string selText() const;
-    void setSelText(std::string_view text); // replaces the selection (or inserts at the caret)
-    void setBlock(TextPoint anchor, TextPoint caret); // caret ends at `caret`
+    void setSelText(std::string_view text);   // replaces the selection (or inserts at the caret)
+    void setBlock(Point anchor, Point caret); // caret ends at `caret`
     SelectionMode selectionMode() const;
     void setSelectionMode(SelectionMode mode);
     void selectAll();
-    void selectWordAt(TextPoint p); // the double-click word rule
+    void selectWordAt(Point p); // the double-click word rule
     void selectLineAt(Line y);
     // The lines around line y up to the blank lines (only blanks, or none) above and below.
     void selectParagraphAt(Line y);
     // Moves (or copies) the selected text to `at`, as one undo step; the dropped text ends up
     // selected. A drop inside the selection, or a move onto its own edge, does nothing; a copy
     // onto an edge doubles the text. A column block lands as a block.
-    void dropSelection(TextPoint at, bool copy);
+    void dropSelection(Point at, bool copy);
     // Whether the cell at `p` lies in the selected block (where a press starts a drag).
-    bool insideSelection(TextPoint p) const;
+    bool insideSelection(Point p) const;
 
     // Keyboard: looks the key up in the key table; false when no row matches.
     bool handleKey(Key key, Mods mods);
@@ -119,13 +109,14 @@ public:
 
     // View geometry, set by the widget.
     void setWindowSize(std::int64_t linesInWindow, std::int64_t charsInWindow);
-    Line topLine() const;          // 1-based
-    std::int64_t leftChar() const; // 1-based
+    Line topLine() const;
+    std::int64_t leftChar() const;
     void setTopLine(Line line);
     void setLeftChar(std::int64_t column);
-    std::int64_t maxLeftChar() const; // max(1024, longest line + 1)
+    // The last column the caret may take: max(1023, the longest line's width).
+    std::int64_t maxColumn() const;
 
-    // Conversions between byte index within a line and screen column (both 1-based).
+    // Conversions between byte index within a line and screen column.
     std::int64_t byteToColumn(Line y, std::int64_t byteIndex) const;
     std::int64_t columnToByte(Line y, std::int64_t column) const;
 

@@ -83,7 +83,7 @@ struct Editor::Impl
     // insert, taking over the string's storage when it is large (Document::insertOwned).
     void insertOwned(Pos pos, std::string &&text);
 
-    std::int64_t maxColumn() const;     // 0-based: maxLeftChar - 1, held blanks included
+    std::int64_t maxColumn() const;     // the caret's last column, held blanks included
     std::int64_t lineMaxColumn() const; // the same for lines other than heldLine
 
     // Conversions between points and byte positions. A point in virtual space maps to the

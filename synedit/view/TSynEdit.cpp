@@ -24,6 +24,16 @@ namespace {
 
 constexpr int TextMargin = 2; // pixels between the gutter and the first column
 
+// The one place where lines and columns count from 1: the public caret and selection.
+syn::Point toModel(ScreenPoint p)
+{
+    return {p.y - 1, p.x - 1};
+}
+ScreenPoint toScreen(syn::Point p)
+{
+    return {p.column + 1, p.line + 1};
+}
+
 } // namespace
 
 TSynEdit::TSynEdit(QWidget *parent)
@@ -130,49 +140,55 @@ void TSynEdit::setText(std::string &&text, bool emptyLine, syn::LineStarts &&sta
 
 std::int64_t TSynEdit::caretX() const
 {
-    return m_editor->caretX();
+    return caretXY().x;
 }
 std::int64_t TSynEdit::caretY() const
 {
-    return m_editor->caretY();
-}
-syn::TextPoint TSynEdit::caretXY() const
-{
-    return m_editor->caretXY();
+    return caretXY().y;
 }
 void TSynEdit::setCaretX(std::int64_t x)
 {
-    m_editor->setCaretX(x);
+    setCaretXY({x, caretY()});
 }
 void TSynEdit::setCaretY(std::int64_t y)
 {
-    m_editor->setCaretY(y);
-}
-void TSynEdit::setCaretXY(syn::TextPoint p)
-{
-    m_editor->setCaretXY(p);
-}
-syn::TextPoint TSynEdit::blockBegin() const
-{
-    return m_editor->blockBegin();
-}
-syn::TextPoint TSynEdit::blockEnd() const
-{
-    return m_editor->blockEnd();
+    setCaretXY({caretX(), y});
 }
 
-void TSynEdit::setBlockBegin(syn::TextPoint p)
+ScreenPoint TSynEdit::caretXY() const
 {
-    const syn::TextPoint caret = m_editor->caretXY();
-    m_editor->setBlock(p, caret);
+    return toScreen(m_editor->caret());
+}
+void TSynEdit::setCaretXY(ScreenPoint p)
+{
+    m_editor->setCaret(toModel(p));
+}
+ScreenPoint TSynEdit::blockBegin() const
+{
+    return toScreen(m_editor->blockBegin());
+}
+ScreenPoint TSynEdit::blockEnd() const
+{
+    return toScreen(m_editor->blockEnd());
 }
 
-void TSynEdit::setBlockEnd(syn::TextPoint p)
+void TSynEdit::setBlockBegin(ScreenPoint p)
 {
-    const syn::TextPoint caret = m_editor->caretXY();
-    const syn::TextPoint anchor = m_editor->selAvail() && m_editor->blockBegin() == caret
-                                      ? m_editor->blockEnd()
-                                      : m_editor->blockBegin();
+    const syn::Point caret = m_editor->caret();
+    m_editor->setBlock(toModel(p), caret);
+}
+
+void TSynEdit::setBlockEnd(ScreenPoint p)
+{
+    moveBlockEnd(toModel(p));
+}
+
+void TSynEdit::moveBlockEnd(syn::Point p)
+{
+    const syn::Point caret = m_editor->caret();
+    const syn::Point anchor = m_editor->selAvail() && m_editor->blockBegin() == caret
+                                  ? m_editor->blockEnd()
+                                  : m_editor->blockBegin();
     m_editor->setBlock(anchor, p);
 }
 
@@ -262,7 +278,7 @@ void TSynEdit::onTextChange(void *context, syn::Line first, syn::Line removed, s
     const syn::Line lineCount = self->m_editor->document().lineCount();
     const bool gutterResized = synview::SynGutter::digits(lineCount) !=
                                synview::SynGutter::digits(lineCount - inserted + removed);
-    const syn::Line row = first - (self->m_editor->topLine() - 1);
+    const syn::Line row = first - self->m_editor->topLine();
     if (gutterResized || row <= 0) {
         view->update();
     } else if (row * self->m_lineHeight < view->height()) {
@@ -274,14 +290,13 @@ void TSynEdit::onTextChange(void *context, syn::Line first, syn::Line removed, s
 void TSynEdit::offerPrimarySelection()
 {
     // The size in bytes, from the bytes of both ends; a column block counts its whole lines.
-    const syn::TextPoint b = m_editor->blockBegin(), e = m_editor->blockEnd();
+    const syn::Point b = m_editor->blockBegin(), e = m_editor->blockEnd();
     const syn::Document &doc = m_editor->document();
     const bool column = m_editor->selectionMode() == syn::SelectionMode::Column;
     const syn::LineColumns &columns = m_editor->columns();
-    const syn::Pos from =
-        doc.lineStart(b.y - 1) + (column ? 0 : columns.hit(b.y - 1, b.x - 1).byte);
-    const syn::Pos to =
-        column ? doc.lineStart(e.y) : doc.lineStart(e.y - 1) + columns.hit(e.y - 1, e.x - 1).byte;
+    const syn::Pos from = doc.lineStart(b.line) + (column ? 0 : columns.hit(b.line, b.column).byte);
+    const syn::Pos to = column ? doc.lineStart(e.line + 1)
+                               : doc.lineStart(e.line) + columns.hit(e.line, e.column).byte;
     synview::offerPrimarySelection(this, to - from, [this] { return m_editor->selText(); });
 }
 
@@ -307,22 +322,22 @@ qreal TSynEdit::charWidth() const
     return m_charWidth;
 }
 
-QPoint TSynEdit::pixelOf(syn::TextPoint p) const
+QPoint TSynEdit::pixelOf(syn::Point p) const
 {
-    const int x =
-        gutterWidth() + TextMargin + int(std::lround((p.x - m_editor->leftChar()) * m_charWidth));
-    return {x, int(p.y - m_editor->topLine()) * m_lineHeight};
+    const int x = gutterWidth() + TextMargin +
+                  int(std::lround((p.column - m_editor->leftChar()) * m_charWidth));
+    return {x, int(p.line - m_editor->topLine()) * m_lineHeight};
 }
 
-syn::TextPoint TSynEdit::pointAt(QPoint pos) const
+syn::Point TSynEdit::pointAt(QPoint pos) const
 {
     const qreal cells = (pos.x() - gutterWidth() - TextMargin) / m_charWidth;
     const std::int64_t x = m_editor->leftChar() + std::max<std::int64_t>(0, std::lround(cells));
     const std::int64_t row =
         pos.y() < 0 ? -1 - (-pos.y() - 1) / m_lineHeight : pos.y() / m_lineHeight;
-    const std::int64_t y =
-        std::clamp<std::int64_t>(m_editor->topLine() + row, 1, m_editor->document().lineCount());
-    return {x, y};
+    const syn::Line y =
+        std::clamp<syn::Line>(m_editor->topLine() + row, 0, m_editor->document().lineCount() - 1);
+    return {y, x};
 }
 
 void TSynEdit::remeasure()
@@ -348,11 +363,11 @@ void TSynEdit::updateScrollBars()
     QScrollBar *v = verticalScrollBar();
     v->setRange(0, int(std::max<syn::Line>(0, doc.lineCount() - std::max(lines, 1))));
     v->setPageStep(std::max(lines, 1));
-    v->setValue(int(m_editor->topLine() - 1));
+    v->setValue(int(m_editor->topLine()));
     QScrollBar *h = horizontalScrollBar();
-    h->setRange(0, int(std::max<std::int64_t>(0, m_editor->maxLeftChar() - std::max(chars, 1))));
+    h->setRange(0, int(std::max<std::int64_t>(0, m_editor->maxColumn() + 1 - std::max(chars, 1))));
     h->setPageStep(std::max(chars, 1));
-    h->setValue(int(m_editor->leftChar() - 1));
+    h->setValue(int(m_editor->leftChar()));
     m_syncingScrollBars = false;
 }
 
@@ -361,8 +376,8 @@ void TSynEdit::scrollContentsBy(int, int)
     if (m_syncingScrollBars)
         return;
     m_syncingScrollBars = true;
-    m_editor->setTopLine(verticalScrollBar()->value() + 1);
-    m_editor->setLeftChar(horizontalScrollBar()->value() + 1);
+    m_editor->setTopLine(verticalScrollBar()->value());
+    m_editor->setLeftChar(horizontalScrollBar()->value());
     m_syncingScrollBars = false;
     viewport()->update();
 }
@@ -384,7 +399,7 @@ void TSynEdit::paintEvent(QPaintEvent *event)
     frame.caretVisible = hasFocus() && m_caretVisible;
     updateBracket();
     frame.bracket = m_bracket;
-    const syn::Line top = m_editor->topLine() - 1;
+    const syn::Line top = m_editor->topLine();
     const int rows = frame.area.height() / m_lineHeight + 1;
     synview::SynGutter::paint(painter, m_editor->document(), frame.font, m_charWidth, m_lineHeight,
                               frame.ascent, top, rows, frame.area.height());
@@ -396,14 +411,14 @@ void TSynEdit::paintEvent(QPaintEvent *event)
 // text has changed since the last paint, not on every caret blink or scroll.
 void TSynEdit::updateBracket()
 {
-    const syn::TextPoint caret = m_editor->caretXY();
+    const syn::Point caret = m_editor->caret();
     const syn::LineColumns &columns = m_editor->columns();
     if (caret == m_bracketCaret && columns.version() == m_bracketVersion)
         return;
     m_bracketCaret = caret;
     m_bracketVersion = columns.version();
-    const syn::Line line = caret.y - 1;
-    const std::int64_t byte = columns.hit(line, caret.x - 1).byte;
+    const syn::Line line = caret.line;
+    const std::int64_t byte = columns.hit(line, caret.column).byte;
     const syn::LineCheckpoint known = columns.checkpointAtByte(line, byte - 1);
     const syn::QuoteParity parity{m_editor->document().lineStart(line) + known.byte,
                                   known.mode == syn::ScanMode::InQuotedString ? 1 : 0};
@@ -412,7 +427,7 @@ void TSynEdit::updateBracket()
 
 void TSynEdit::updateCaret()
 {
-    const QPoint at = pixelOf(m_editor->caretXY());
+    const QPoint at = pixelOf(m_editor->caret());
     viewport()->update(QRect(at.x() - 1, at.y(), int(std::ceil(m_charWidth)) + 2, m_lineHeight));
 }
 
@@ -502,7 +517,7 @@ void TSynEdit::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::MiddleButton) {
         const synview::BusyCursor busy;
         const std::string text = synview::loadPrimarySelection();
-        m_editor->setCaretXY(pointAt(event->position().toPoint()));
+        m_editor->setCaret(pointAt(event->position().toPoint()));
         if (!text.empty())
             m_editor->paste(text, false);
         return;
@@ -536,12 +551,12 @@ void TSynEdit::mouseDoubleClickEvent(QMouseEvent *event)
 void TSynEdit::clickAt(QMouseEvent *event, int count)
 {
     const QPoint pos = event->position().toPoint();
-    const syn::TextPoint p = pointAt(pos);
-    const syn::TextPoint cell{
+    const syn::Point p = pointAt(pos);
+    const syn::Point cell{
+        p.line,
         m_editor->leftChar() +
             std::max<std::int64_t>(
-                0, std::int64_t(std::floor((pos.x() - gutterWidth() - TextMargin) / m_charWidth))),
-        p.y};
+                0, std::int64_t(std::floor((pos.x() - gutterWidth() - TextMargin) / m_charWidth)))};
     m_selecting = m_dragPending = m_dragging = false;
     switch (count) {
     case 2:
@@ -549,10 +564,10 @@ void TSynEdit::clickAt(QMouseEvent *event, int count)
         emit dblClick();
         return;
     case 3:
-        m_editor->selectLineAt(p.y);
+        m_editor->selectLineAt(p.line);
         return;
     case 4:
-        m_editor->selectParagraphAt(p.y);
+        m_editor->selectParagraphAt(p.line);
         return;
     default:
         break;
@@ -565,9 +580,9 @@ void TSynEdit::clickAt(QMouseEvent *event, int count)
     if (event->modifiers() & Qt::AltModifier)
         return; // column selection by mouse is off
     if (event->modifiers() & Qt::ShiftModifier) {
-        setBlockEnd(p);
+        moveBlockEnd(p);
     } else {
-        m_editor->setCaretXY(p);
+        m_editor->setCaret(p);
     }
     m_selecting = true;
 }
@@ -597,10 +612,10 @@ void TSynEdit::mouseMoveEvent(QMouseEvent *event)
 // before the first visible one, so that the view scrolls left.
 void TSynEdit::extendSelection()
 {
-    syn::TextPoint p = pointAt(m_selectPos);
+    syn::Point p = pointAt(m_selectPos);
     if (m_selectPos.x() < gutterWidth() + TextMargin)
-        p.x = std::max<std::int64_t>(1, m_editor->leftChar() - 1);
-    setBlockEnd(p);
+        p.column = std::max<std::int64_t>(0, m_editor->leftChar() - 1);
+    moveBlockEnd(p);
 }
 
 void TSynEdit::mouseReleaseEvent(QMouseEvent *event)
@@ -615,13 +630,13 @@ void TSynEdit::mouseReleaseEvent(QMouseEvent *event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    const syn::TextPoint p = pointAt(event->position().toPoint());
+    const syn::Point p = pointAt(event->position().toPoint());
     if (m_dragging) {
         viewport()->setCursor(Qt::IBeamCursor);
         if (textArea().contains(event->position().toPoint())) // elsewhere the drag is cancelled
             m_editor->dropSelection(p, event->modifiers() & Qt::ControlModifier);
     } else if (m_dragPending) {
-        m_editor->setCaretXY(p); // a click inside the selection without dragging
+        m_editor->setCaret(p); // a click inside the selection without dragging
     }
     m_autoScroll.stop();
     m_selecting = m_dragPending = m_dragging = false;
@@ -667,7 +682,7 @@ void TSynEdit::wheelEvent(QWheelEvent *event)
     }
     if (const std::int64_t steps = m_wheelColumns.take(columns); steps != 0) {
         const std::int64_t left = m_editor->leftChar();
-        m_editor->setLeftChar(std::max<std::int64_t>(1, left - steps));
+        m_editor->setLeftChar(std::max<std::int64_t>(0, left - steps));
         if (m_editor->leftChar() == left)
             m_wheelColumns.reset();
     }

@@ -23,6 +23,15 @@ class TextPainter;
 class SynGutter;
 } // namespace synview
 
+// A caret or selection end as TSynEdit's callers see it: x the screen column, y the line, both
+// counted from 1. Inside, the editor works with the model's 0-based syn::Point.
+struct ScreenPoint
+{
+    std::int64_t x = 1;
+    std::int64_t y = 1;
+    bool operator==(const ScreenPoint &) const = default;
+};
+
 // Geometry: the gutter (line numbers and change bars) on the left of the viewport, then the
 // text in cells of charWidth() x lineHeight(). The model (syn::Editor) owns text, caret,
 // selection and the first visible line and column; this widget maps events onto it and paints
@@ -69,17 +78,19 @@ public:
     // `starts`: the text's line index when the loader made it (see syn::LineStarts).
     void setText(std::string &&text, bool emptyLine = false, syn::LineStarts &&starts = {});
 
-    // Caret and selection, 1-based screen columns and lines.
+    // Caret and selection in screen columns and lines counted from 1 (see ScreenPoint). Setting
+    // the caret keeps the other coordinate; the model corrects the place as for
+    // syn::Editor::setCaret.
     std::int64_t caretX() const;
     std::int64_t caretY() const;
-    syn::TextPoint caretXY() const;
     void setCaretX(std::int64_t x);
     void setCaretY(std::int64_t y);
-    void setCaretXY(syn::TextPoint p);
-    syn::TextPoint blockBegin() const;
-    syn::TextPoint blockEnd() const;
-    void setBlockBegin(syn::TextPoint p); // anchor; the caret stays the other end
-    void setBlockEnd(syn::TextPoint p);   // moves the caret there, keeping the anchor
+    ScreenPoint caretXY() const;
+    void setCaretXY(ScreenPoint p);
+    ScreenPoint blockBegin() const;
+    ScreenPoint blockEnd() const;
+    void setBlockBegin(ScreenPoint p); // anchor; the caret stays the other end
+    void setBlockEnd(ScreenPoint p);   // moves the caret there, keeping the anchor
     bool selAvail() const;
     QString selText() const;
 
@@ -104,8 +115,8 @@ public:
     int gutterWidth() const;
     int lineHeight() const;
     qreal charWidth() const;
-    QPoint pixelOf(syn::TextPoint p) const;   // top-left corner of the cell
-    syn::TextPoint pointAt(QPoint pos) const; // the cell under the pointer
+    QPoint pixelOf(syn::Point p) const;   // top-left corner of the cell
+    syn::Point pointAt(QPoint pos) const; // the cell under the pointer
 
 signals:
     void statusChange(std::uint32_t changes);
@@ -138,6 +149,7 @@ private:
     void updateScrollBars();
     void clickAt(QMouseEvent *event, int count);
     void extendSelection();
+    void moveBlockEnd(syn::Point p); // setBlockEnd for the mouse, which works in model points
     void offerPrimarySelection();
     void restartCaretBlink();
     void updateCaret();
@@ -153,7 +165,7 @@ private:
 
     // The highlighted bracket pair, found again when the caret or the text changed.
     std::optional<syn::BracketPair> m_bracket;
-    syn::TextPoint m_bracketCaret{0, 0};
+    syn::Point m_bracketCaret{-1, -1};
     std::uint64_t m_bracketVersion = ~std::uint64_t(0);
 
     qreal m_charWidth = 8;

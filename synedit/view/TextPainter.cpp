@@ -38,15 +38,15 @@ void TextPainter::paint(QPainter &painter, const syn::Editor &editor, LineSlicer
                         const TSynEditMarkupManager &markups, const PaintFrame &frame)
 {
     const syn::Document &doc = editor.document();
-    m_firstColumn = editor.leftChar() - 1;
+    m_firstColumn = editor.leftChar();
     m_columns =
         std::int64_t(std::ceil((frame.area.right() + 1 - frame.textLeft) / frame.charWidth)) + 1;
-    const syn::Line caretLine = editor.caretY() - 1;
+    const syn::Point caret = editor.caret();
 
     painter.save();
     painter.setClipRect(
         QRect(frame.textLeft, 0, frame.area.width() - frame.textLeft, frame.area.height()));
-    const syn::Line top = editor.topLine() - 1;
+    const syn::Line top = editor.topLine();
     const syn::Line rows = frame.area.height() / frame.lineHeight + 1;
     std::erase_if(m_rows,
                   [&](const auto &row) { return row.first < top || row.first >= top + rows; });
@@ -62,9 +62,9 @@ void TextPainter::paint(QPainter &painter, const syn::Editor &editor, LineSlicer
     }
 
     // The caret: a vertical line in insert mode, a block in overwrite mode.
-    const syn::Line caretRow = caretLine - top;
+    const syn::Line caretRow = caret.line - top;
     if (frame.caretVisible && caretRow >= 0 && caretRow * frame.lineHeight < frame.area.height()) {
-        const qreal x = frame.textLeft + (editor.caretX() - 1 - m_firstColumn) * frame.charWidth;
+        const qreal x = frame.textLeft + (caret.column - m_firstColumn) * frame.charWidth;
         const int y = int(caretRow) * frame.lineHeight;
         if (editor.insertMode()) {
             painter.fillRect(QRectF(x, y, 2, frame.lineHeight), Qt::black);
@@ -130,7 +130,7 @@ void TextPainter::paintRow(QPainter &painter, const syn::Editor &editor, LineSli
         m_styles[i].foreground = tokenColor(m_units[i].kind);
 
     const std::int64_t endColumn = m_firstColumn + m_columns;
-    if (line == editor.caretY() - 1)
+    if (line == editor.caret().line)
         markColumns(kCurrentLine.background, kCurrentLine.backPriority, m_firstColumn, endColumn);
 
     // Markups and the bracket pair mark characters by their bytes.
@@ -160,27 +160,26 @@ void TextPainter::paintRow(QPainter &painter, const syn::Editor &editor, LineSli
 
     // The selection, by columns.
     if (editor.selAvail()) {
-        const syn::TextPoint b = editor.blockBegin(), e = editor.blockEnd();
-        const syn::Line y1 = line + 1;
+        const syn::Point b = editor.blockBegin(), e = editor.blockEnd();
         std::int64_t from = -1, to = -1;
         switch (editor.selectionMode()) {
         case syn::SelectionMode::Column:
-            if (y1 >= b.y && y1 <= e.y) {
-                from = b.x - 1;
-                to = e.x - 1;
+            if (line >= b.line && line <= e.line) {
+                from = b.column;
+                to = e.column;
             }
             break;
         case syn::SelectionMode::Line:
-            if (y1 >= b.y && (y1 < e.y || (y1 == e.y && e.x > 1))) {
+            if (line >= b.line && (line < e.line || (line == e.line && e.column > 0))) {
                 from = 0;
                 to = endColumn;
             }
             break;
         case syn::SelectionMode::Normal:
-            if (y1 >= b.y && y1 <= e.y) {
-                from = y1 == b.y ? b.x - 1 : 0;
+            if (line >= b.line && line <= e.line) {
+                from = line == b.line ? b.column : 0;
                 // A selected line end shows as one more cell.
-                to = y1 == e.y ? e.x - 1 : editor.columns().width(line) + 1;
+                to = line == e.line ? e.column : editor.columns().width(line) + 1;
             }
             break;
         }

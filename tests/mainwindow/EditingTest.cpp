@@ -49,7 +49,7 @@ protected:
         QImage screen = onScreen();
         QImage fresh = painted();
         ASSERT_EQ(screen.size(), fresh.size()) << what;
-        const QPoint caret = ed->pixelOf(ed->caretXY());
+        const QPoint caret = ed->pixelOf(ed->editor().caret());
         const QRect caretCell(caret.x() - 2, caret.y(), int(ed->charWidth()) + 4, ed->lineHeight());
         for (QImage *image : {&screen, &fresh})
             for (int y = caretCell.top(); y <= caretCell.bottom(); ++y)
@@ -96,7 +96,7 @@ TEST_F(EditingTest, EditsThatKeepTheCaretRepaintTextLineCountAndChangeBars)
 
         QTest::keyClick(ed, Qt::Key(c.key), c.mods);
         EXPECT_EQ(text(), c.text) << c.name;
-        EXPECT_EQ(ed->caretXY(), (syn::TextPoint{1, 1})) << c.name;
+        EXPECT_EQ(ed->caretXY(), (ScreenPoint{1, 1})) << c.name;
         EXPECT_EQ(form->Zeilen->text(), c.lines) << c.name;
         expectScreenShowsTheText(c.name);
     }

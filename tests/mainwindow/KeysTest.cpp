@@ -72,7 +72,7 @@ TEST_F(KeysTest, EscInABoxOfTheBarGivesTheFocusBackToTheEditor)
         EXPECT_TRUE(form->SynEdit->hasFocus());
         EXPECT_EQ(box->text(), "2");
     }
-    EXPECT_EQ(form->SynEdit->caretXY(), (syn::TextPoint{2, 2}));
+    EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{2, 2}));
     EXPECT_EQ(text(), "eins\nzwei\ndrei");
 }
 

@@ -20,10 +20,10 @@ protected:
         form->SynEdit->setFocus();
     }
 
-    QPoint cellCentre(std::int64_t x, std::int64_t y) const
+    QPoint cellCentre(syn::Point at) const
     {
         const TSynEdit *ed = form->SynEdit;
-        return ed->pixelOf({x, y}) + QPoint(int(ed->charWidth() / 2), ed->lineHeight() / 2);
+        return ed->pixelOf(at) + QPoint(int(ed->charWidth() / 2), ed->lineHeight() / 2);
     }
 
     // Right-clicks at the given cell and chooses the item from the menu that opened.
@@ -44,7 +44,7 @@ TEST_F(PopupTest, CutCopyAndPasteActAtTheCaretNotAtTheClick)
 
     ed->setBlockBegin({6, 1});
     ed->setBlockEnd({10, 1}); // "zwei"
-    choose(form->Ausschneiden, cellCentre(2, 2));
+    choose(form->Ausschneiden, cellCentre({1, 1}));
     EXPECT_EQ(clipboard->text(), "zwei");
     EXPECT_EQ(ed->lineText(0), "eins  drei");
     EXPECT_EQ(ed->editor().document().changeMark(0), syn::ChangeMark::Modified);
@@ -53,20 +53,20 @@ TEST_F(PopupTest, CutCopyAndPasteActAtTheCaretNotAtTheClick)
     // Copy without a selection leaves the clipboard alone.
     clipboard->setText("vorher");
     ed->setCaretXY({1, 2});
-    choose(form->Kopieren, cellCentre(3, 1));
+    choose(form->Kopieren, cellCentre({0, 2}));
     EXPECT_EQ(clipboard->text(), "vorher");
 
     // Paste goes to the caret (line 2, column 1), not to the right-clicked cell.
-    choose(form->Einfugen, cellCentre(3, 1));
+    choose(form->Einfugen, cellCentre({0, 2}));
     EXPECT_EQ(ed->lineText(1), "vorhervier");
     EXPECT_EQ(ed->lineText(0), "eins  drei");
 
     ed->setBlockBegin({1, 1});
     ed->setBlockEnd({5, 1});
-    choose(form->Kopieren, cellCentre(9, 2));
+    choose(form->Kopieren, cellCentre({1, 8}));
     EXPECT_EQ(clipboard->text(), "eins");
-    EXPECT_EQ(ed->blockBegin(), (syn::TextPoint{1, 1}));
-    EXPECT_EQ(ed->blockEnd(), (syn::TextPoint{5, 1}));
+    EXPECT_EQ(ed->blockBegin(), (ScreenPoint{1, 1}));
+    EXPECT_EQ(ed->blockEnd(), (ScreenPoint{5, 1}));
 
     // Undo: first the paste, then the cut.
     QTest::keyClick(ed, Qt::Key_Z, Qt::ControlModifier);
@@ -100,10 +100,10 @@ TEST_F(PopupTest, FontItemsChangeTheEditorAloneAndKeepTheCaret)
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.item->objectName().toStdString());
-        choose(s.item, cellCentre(1, 1));
+        choose(s.item, cellCentre({0, 0}));
         EXPECT_EQ(ed->font().family(), s.family);
         EXPECT_EQ(ed->font().pointSize(), s.points);
-        EXPECT_EQ(ed->caretXY(), (syn::TextPoint{4, 3}));
+        EXPECT_EQ(ed->caretXY(), (ScreenPoint{4, 3}));
         EXPECT_EQ(form->Zeile->text(), "3");
         EXPECT_EQ(form->Spalte->text(), "4");
         EXPECT_EQ(form->Suchen->font(), panelFont);
@@ -119,11 +119,11 @@ TEST_F(PopupTest, SearchReplaceItemUnfoldsThePanelAndAboutItemShowsTheWindowNonM
     TForm2 about(form.get());
     form->setAboutWindow(&about);
 
-    choose(form->MenuItem2, cellCentre(2, 1));
+    choose(form->MenuItem2, cellCentre({0, 1}));
     settle();
     EXPECT_EQ(form->Panel1->height(), 130);
 
-    choose(form->MenuItem1, cellCentre(2, 1));
+    choose(form->MenuItem1, cellCentre({0, 1}));
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
@@ -137,7 +137,7 @@ TEST_F(PopupTest, SearchReplaceItemUnfoldsThePanelAndAboutItemShowsTheWindowNonM
 // menu built with addSeparator() alone (a text on a separator would be drawn beside its line).
 TEST_F(PopupTest, SeparatorsAreDrawnAsPlainLines)
 {
-    QTest::mouseClick(form->SynEdit->viewport(), Qt::RightButton, {}, cellCentre(1, 1));
+    QTest::mouseClick(form->SynEdit->viewport(), Qt::RightButton, {}, cellCentre({0, 0}));
     QMenu *popup = form->Popup;
     ASSERT_TRUE(popup->isVisible());
     const QImage shown = popup->grab().toImage();

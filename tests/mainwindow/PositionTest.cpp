@@ -60,7 +60,7 @@ TEST_F(PositionTest, DisplayFollowsKeysMouseTypingAndCountsAnEmptyTextAsNoLines)
     EXPECT_EQ(position(), "2,8 Zeilen: 20");
 
     QTest::mouseClick(ed->viewport(), Qt::LeftButton, {},
-                      ed->pixelOf({4, 5}) + QPoint(1, ed->lineHeight() / 2));
+                      ed->pixelOf({4, 3}) + QPoint(1, ed->lineHeight() / 2));
     EXPECT_EQ(position(), "5,4 Zeilen: 20");
 
     QTest::keyClick(ed, Qt::Key_Return);
@@ -86,7 +86,7 @@ TEST_F(PositionTest, GoToConvertsBothBoxesStrictlyAndTheEditorCorrectsTheTarget)
         const char *zeile;
         const char *spalte;
         bool enterInSpalte;
-        syn::TextPoint expected; // {0, 0}: the conversion fails
+        ScreenPoint expected; // {0, 0}: the conversion fails
         const char *rejected;
     };
     const Case cases[] = {
@@ -124,7 +124,7 @@ TEST_F(PositionTest, GoToConvertsBothBoxesStrictlyAndTheEditorCorrectsTheTarget)
         if (c.rejected) {
             ASSERT_EQ(reports.size(), 1);
             EXPECT_EQ(reports[0], QString("\"%1\" is an invalid integer").arg(c.rejected));
-            EXPECT_EQ(form->SynEdit->caretXY(), (syn::TextPoint{6, 3}));
+            EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{6, 3}));
             EXPECT_TRUE(form->SynEdit->selAvail());
             EXPECT_TRUE(box->hasFocus());
             EXPECT_EQ(form->Zeile->text(), c.zeile);
@@ -172,7 +172,7 @@ TEST_F(PositionTest, RejectedTextReachesTheDefaultErrorReportBox)
     QTest::keyClick(form->Zeile, Qt::Key_Return);
     EXPECT_TRUE(shown.startsWith("Lumevara|\"3 \" is an invalid integer.\n\n"))
         << shown.toStdString();
-    EXPECT_EQ(form->SynEdit->caretXY(), (syn::TextPoint{2, 4}));
+    EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{2, 4}));
 }
 
 } // namespace

@@ -126,7 +126,7 @@ TEST_F(QuickSearchTest, EnterWalksThroughMatchesByUnicodeCaseAndWrapsToTheTop)
     struct Step
     {
         QString typed; // replaces the box text when not null
-        syn::TextPoint caretBefore;
+        ScreenPoint caretBefore;
         const char *selected;
     };
     const Step steps[] = {
@@ -185,12 +185,12 @@ TEST_F(QuickSearchTest, DoubleClickPutsTheWordIntoTheBoxAndCountsIt)
     TSynEdit *ed = form->SynEdit;
     ed->setLines({"eins zwei eins", "", "zwei"});
     ed->setFocus();
-    auto at = [ed](std::int64_t x, std::int64_t y) {
-        return ed->pixelOf({x, y}) + QPoint(int(ed->charWidth() / 2), ed->lineHeight() / 2);
+    auto at = [ed](syn::Point p) {
+        return ed->pixelOf(p) + QPoint(int(ed->charWidth() / 2), ed->lineHeight() / 2);
     };
     QSignalSpy changes(form->Suchen, &QLineEdit::textChanged);
 
-    QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, at(7, 1));
+    QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, at({0, 6}));
     EXPECT_EQ(form->Suchen->text(), "zwei");
     EXPECT_EQ(form->Gefunden->text(), "[ 2 ]");
     EXPECT_EQ(markup->searchString(), "zwei");
@@ -198,11 +198,11 @@ TEST_F(QuickSearchTest, DoubleClickPutsTheWordIntoTheBoxAndCountsIt)
     EXPECT_TRUE(ed->hasFocus());
     EXPECT_EQ(changes.count(), 1);
 
-    QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, at(2, 3));
+    QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, at({2, 1}));
     EXPECT_EQ(changes.count(), 1); // the same word again: no change
 
     // Where the editor selects nothing, the box keeps its text.
-    QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, at(3, 2));
+    QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, at({1, 2}));
     EXPECT_EQ(form->Suchen->text(), "zwei");
 }
 

@@ -67,7 +67,7 @@ TEST_F(ReplaceTest, ReplacesEveryOccurrenceByUnicodeCaseAndReportsBothTexts)
         EXPECT_EQ(form->Spalte->text(), QString::number(form->SynEdit->caretX()));
     }
     // With no match the caret was put at the top and stays there.
-    EXPECT_EQ(form->SynEdit->caretXY(), (syn::TextPoint{1, 1}));
+    EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{1, 1}));
     EXPECT_FALSE(form->SynEdit->selAvail());
     EXPECT_GT(form->GesuchtErsetzt->height(), 2 * form->GesuchtErsetzt->fontMetrics().height() - 1);
 }
@@ -78,7 +78,7 @@ TEST_F(ReplaceTest, LastReplacementIsSelectedAndOneUndoRestoresAll)
     replace("zwei", "2");
     EXPECT_EQ(text(), "eins 2\n2 drei\nvier");
     EXPECT_EQ(form->SynEdit->selText(), "2");
-    EXPECT_EQ(form->SynEdit->caretXY(), (syn::TextPoint{2, 2}));
+    EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{2, 2}));
     QTest::keyClick(form->SynEdit, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text(), "eins zwei\nzwei drei\nvier");
 }
@@ -91,7 +91,7 @@ TEST_F(ReplaceTest, AnEmptyBoxDoesNothingAtAll)
          {std::pair<QString, QString>{"abc", ""}, {"", "x"}}) {
         replace(searched, replacement);
         EXPECT_EQ(text(), "abc");
-        EXPECT_EQ(form->SynEdit->caretXY(), (syn::TextPoint{2, 1}));
+        EXPECT_EQ(form->SynEdit->caretXY(), (ScreenPoint{2, 1}));
         EXPECT_EQ(form->GesuchtErsetzt->text(), "Gesucht... Ersetzt...");
         EXPECT_EQ(form->SuchenEdit->text(), searched);
         EXPECT_EQ(form->ErsetzenEdit->text(), replacement);

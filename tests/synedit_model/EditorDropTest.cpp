@@ -19,23 +19,23 @@ TEST(EditorDrop, MovesOrCopiesTheSelectionAsOneUndoStep)
     struct Case
     {
         const char *before;
-        TextPoint at; // 1-based, as the editor's API takes it
+        Point at;
         bool copy;
         const char *after;
     };
     const Case cases[] = {
-        {"ab^XY|cd efg", {8, 1}, false, "abcd ^XY|efg"}, // behind the removed text
-        {"ab^XY|cd efg", {1, 1}, false, "^XY|abcd efg"},
-        {"ab^XY|cd efg", {8, 1}, true, "abXYcd ^XY|efg"},
-        {"ab|XY^cd efg", {8, 1}, false, "abcd ^XY|efg"},       // either direction
-        {"a^bc\nd|ef\nghi", {2, 3}, false, "aef\ng^bc\nd|hi"}, // the lines move up
-        {"abc\nd^ef\ng|hi", {2, 1}, false, "a^ef\ng|bc\ndhi"},
-        {"ab^XY|cd", {12, 1}, false, "abcd     ^XY|"}, // past the end: filled with spaces
-        {"ab^XY|cd", {4, 1}, false, "ab^XY|cd"},       // into itself: nothing
-        {"ab^XY|cd", {4, 1}, true, "ab^XY|cd"},
-        {"ab^XY|cd", {5, 1}, false, "ab^XY|cd"},  // a move onto its own edge: nothing
-        {"ab^XY|cd", {3, 1}, true, "ab^XY|XYcd"}, // a copy onto an edge doubles the text
-        {"ab^XY|cd", {5, 1}, true, "abXY^XY|cd"},
+        {"ab^XY|cd efg", {0, 7}, false, "abcd ^XY|efg"}, // behind the removed text
+        {"ab^XY|cd efg", {0, 0}, false, "^XY|abcd efg"},
+        {"ab^XY|cd efg", {0, 7}, true, "abXYcd ^XY|efg"},
+        {"ab|XY^cd efg", {0, 7}, false, "abcd ^XY|efg"},       // either direction
+        {"a^bc\nd|ef\nghi", {2, 1}, false, "aef\ng^bc\nd|hi"}, // the lines move up
+        {"abc\nd^ef\ng|hi", {0, 1}, false, "a^ef\ng|bc\ndhi"},
+        {"ab^XY|cd", {0, 11}, false, "abcd     ^XY|"}, // past the end: filled with spaces
+        {"ab^XY|cd", {0, 3}, false, "ab^XY|cd"},       // into itself: nothing
+        {"ab^XY|cd", {0, 3}, true, "ab^XY|cd"},
+        {"ab^XY|cd", {0, 4}, false, "ab^XY|cd"},  // a move onto its own edge: nothing
+        {"ab^XY|cd", {0, 2}, true, "ab^XY|XYcd"}, // a copy onto an edge doubles the text
+        {"ab^XY|cd", {0, 4}, true, "abXY^XY|cd"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.before);
@@ -59,7 +59,7 @@ TEST(EditorDrop, AColumnBlockLandsAsABlock)
     ASSERT_EQ(editor.selText(), "bc\nfg");
     int reports = 0;
     editor.setStatusCallback([&reports](std::uint32_t) { ++reports; });
-    editor.dropSelection({3, 3}, false);
+    editor.dropSelection({2, 2}, false);
     EXPECT_EQ(editor.document().text(), "ad\neh\nijbckl\n  fg");
     EXPECT_EQ(reports, 1) << "the drop is one command";
     editor.executeCommand(ecUndo);
@@ -73,14 +73,14 @@ TEST(EditorSelect, AParagraphReachesToTheBlankLinesAroundIt)
 {
     struct Case
     {
-        Line y; // 1-based
+        Line y;
         const char *after;
     };
     const Case cases[] = {
+        {3, "p1\np2\n\n^p3 x\np4\n|  \np5"},
         {4, "p1\np2\n\n^p3 x\np4\n|  \np5"},
-        {5, "p1\np2\n\n^p3 x\np4\n|  \np5"},
-        {7, "p1\np2\n\np3 x\np4\n  \n^p5|"}, // the last line: up to its end
-        {1, "^p1\np2\n|\np3 x\np4\n  \np5"},
+        {6, "p1\np2\n\np3 x\np4\n  \n^p5|"}, // the last line: up to its end
+        {0, "^p1\np2\n|\np3 x\np4\n  \np5"},
     };
     for (const Case &c : cases) {
         Editor editor;

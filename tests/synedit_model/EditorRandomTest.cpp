@@ -110,10 +110,11 @@ private:
         return m_context + out.str();
     }
 
-    TextPoint randomPoint()
+    Point randomPoint()
     {
         const Line lines = m_editor.document().lineCount();
-        return {pick(-2, 40), pick(-1, lines + 2)};
+        const std::int64_t column = pick(-3, 39);
+        return {pick(-2, lines + 1), column};
     }
 
     void episode(long length)
@@ -129,9 +130,9 @@ private:
         bool saved = false;
         for (long i = 0; i < length && !::testing::Test::HasFailure(); ++i) {
             const std::string before = m_editor.document().text();
-            const TextPoint caretBefore = m_editor.caretXY();
-            Line first = m_editor.blockBegin().y - 1;
-            Line last = m_editor.blockEnd().y - 1;
+            const Point caretBefore = m_editor.caret();
+            Line first = m_editor.blockBegin().line;
+            Line last = m_editor.blockEnd().line;
             std::vector<ChangeMark> marksBefore;
             for (Line y = 0; y < m_editor.document().lineCount(); ++y)
                 marksBefore.push_back(m_editor.document().changeMark(y));
@@ -146,14 +147,14 @@ private:
                 last = -1;
             }
             const std::string after = m_editor.document().text();
-            if (after != before || m_editor.caretY() != caretBefore.y || undoOrRedo)
+            if (after != before || m_editor.caret().line != caretBefore.line || undoOrRedo)
                 m_heldBound = 0;
-            m_heldBound = std::max(m_heldBound, m_editor.caretX());
+            m_heldBound = std::max(m_heldBound, m_editor.caret().column);
             checkInvariants();
-            if (m_editor.caretX() != caretBefore.x) {
+            if (m_editor.caret().column != caretBefore.column) {
                 EXPECT_NE(m_changes & scCaretX, 0u) << trace();
             }
-            if (m_editor.caretY() != caretBefore.y) {
+            if (m_editor.caret().line != caretBefore.line) {
                 EXPECT_NE(m_changes & scCaretY, 0u) << trace();
             }
             if (after != before && !undoOrRedo)
@@ -221,26 +222,26 @@ private:
             m_downward = true;
             m_editor.paste(text, column);
         } else if (kind < 74) {
-            const TextPoint p = randomPoint();
-            m_log.push_back("caret " + std::to_string(p.x) + "," + std::to_string(p.y));
-            m_editor.setCaretXY(p);
+            const Point p = randomPoint();
+            m_log.push_back("caret " + std::to_string(p.line) + "," + std::to_string(p.column));
+            m_editor.setCaret(p);
         } else if (kind < 80) {
-            const TextPoint a = randomPoint();
-            const TextPoint c = randomPoint();
-            m_log.push_back("block " + std::to_string(a.x) + "," + std::to_string(a.y) + " " +
-                            std::to_string(c.x) + "," + std::to_string(c.y));
+            const Point a = randomPoint();
+            const Point c = randomPoint();
+            m_log.push_back("block " + std::to_string(a.line) + "," + std::to_string(a.column) +
+                            " " + std::to_string(c.line) + "," + std::to_string(c.column));
             m_editor.setBlock(a, c);
         } else if (kind < 83) {
             const auto mode = static_cast<SelectionMode>(pick(0, 2));
             m_log.push_back("mode " + std::to_string(static_cast<int>(mode)));
             m_editor.setSelectionMode(mode);
         } else if (kind < 85) {
-            const TextPoint p = randomPoint();
-            m_log.push_back("word " + std::to_string(p.x) + "," + std::to_string(p.y));
+            const Point p = randomPoint();
+            m_log.push_back("word " + std::to_string(p.line) + "," + std::to_string(p.column));
             if (chance(50))
                 m_editor.selectWordAt(p);
             else
-                m_editor.selectLineAt(p.y);
+                m_editor.selectLineAt(p.line);
         } else if (kind < 93) {
             const std::string search = randomText(2, false);
             const std::string replacement = randomText(3, false);
@@ -249,12 +250,12 @@ private:
                             replacement + "\"");
             m_anywhere = all;
             if (all && chance(50))
-                m_editor.setCaretXY({1, 1});
+                m_editor.setCaret({0, 0});
             const std::int64_t count = m_editor.searchReplace(
                 search, all ? replacement : "", all ? std::uint32_t{ssoReplaceAll} : 0u);
             EXPECT_GE(count, 0);
             if (!all && count == 1) {
-                EXPECT_EQ(m_editor.caretXY(), m_editor.blockEnd()) << trace();
+                EXPECT_EQ(m_editor.caret(), m_editor.blockEnd()) << trace();
             }
         } else if (kind < 95) {
             m_log.push_back("markTextAsSaved");
@@ -298,9 +299,9 @@ private:
             !m_editor.insertMode())
             return std::nullopt;
         const Document &doc = m_editor.document();
-        const Line y = m_editor.caretY() - 1;
+        const Line y = m_editor.caret().line;
         const std::string line = doc.lineText(y);
-        const std::int64_t column = m_editor.caretX() - 1;
+        const std::int64_t column = m_editor.caret().column;
         std::string replaced = line;
         const std::int64_t width = lineWidth(line);
         if (column >= width)
@@ -330,34 +331,36 @@ private:
             ASSERT_EQ(doc.lineStart(static_cast<Line>(y)), start) << trace();
             ASSERT_EQ(doc.lineLength(static_cast<Line>(y)), size) << trace();
             start += size + 1;
-            // A line shorter than 1023 / TabWidth bytes cannot reach the limit of 1024.
+            // A line shorter than 1023 / TabWidth bytes cannot reach the limit column 1023.
             if (static_cast<std::int64_t>(lines[y].size()) * TabWidth >= 1023)
                 longest = std::max(longest, lineWidth(lines[y]));
         }
         // Held blanks may widen the limit up to where the caret went on their line.
-        const std::int64_t limit = std::max<std::int64_t>(1024, longest + 1);
-        if (m_editor.maxLeftChar() != limit) {
-            ASSERT_GT(m_editor.maxLeftChar(), limit) << trace();
-            ASSERT_LE(m_editor.maxLeftChar(), std::max(m_heldBound, m_editor.caretX())) << trace();
+        const std::int64_t limit = std::max<std::int64_t>(1023, longest);
+        if (m_editor.maxColumn() != limit) {
+            ASSERT_GT(m_editor.maxColumn(), limit) << trace();
+            ASSERT_LE(m_editor.maxColumn(), std::max(m_heldBound, m_editor.caret().column))
+                << trace();
         }
 
-        auto checkPoint = [&](TextPoint p, const char *name) {
-            ASSERT_GE(p.y, 1) << name << "\n" << trace();
-            ASSERT_LE(p.y, doc.lineCount()) << name << "\n" << trace();
-            ASSERT_GE(p.x, 1) << name << "\n" << trace();
-            ASSERT_LE(p.x, m_editor.maxLeftChar()) << name << "\n" << trace();
+        auto checkPoint = [&](Point p, const char *name) {
+            ASSERT_GE(p.line, 0) << name << "\n" << trace();
+            ASSERT_LT(p.line, doc.lineCount()) << name << "\n" << trace();
+            ASSERT_GE(p.column, 0) << name << "\n" << trace();
+            ASSERT_LE(p.column, m_editor.maxColumn()) << name << "\n" << trace();
         };
-        const TextPoint caret = m_editor.caretXY();
+        const Point caret = m_editor.caret();
         checkPoint(caret, "caret");
-        const std::string_view caretLine = lines[static_cast<std::size_t>(caret.y - 1)];
-        ASSERT_EQ(snapColumn(caretLine, caret.x - 1), caret.x - 1)
+        const std::string_view caretLine = lines[static_cast<std::size_t>(caret.line)];
+        ASSERT_EQ(snapColumn(caretLine, caret.column), caret.column)
             << "caret on the second cell of a wide character\n"
             << trace();
-        const TextPoint begin = m_editor.blockBegin();
-        const TextPoint end = m_editor.blockEnd();
+        const Point begin = m_editor.blockBegin();
+        const Point end = m_editor.blockEnd();
         checkPoint(begin, "blockBegin");
         checkPoint(end, "blockEnd");
-        ASSERT_TRUE(begin.y < end.y || (begin.y == end.y && begin.x <= end.x)) << trace();
+        ASSERT_TRUE(begin.line < end.line || (begin.line == end.line && begin.column <= end.column))
+            << trace();
         if (!m_editor.selAvail()) {
             ASSERT_EQ(m_editor.selText(), "") << trace();
             return;
@@ -367,12 +370,12 @@ private:
             << trace();
         if (m_editor.selectionMode() == SelectionMode::Normal) {
             // The selected text is the text between the block's ends.
-            auto offset = [&](TextPoint p) {
+            auto offset = [&](Point p) {
                 std::size_t pos = 0;
-                for (Line y = 1; y < p.y; ++y)
-                    pos += lines[static_cast<std::size_t>(y - 1)].size() + 1;
-                const std::string_view s = lines[static_cast<std::size_t>(p.y - 1)];
-                return pos + static_cast<std::size_t>(insertByte(s, p.x - 1));
+                for (Line y = 0; y < p.line; ++y)
+                    pos += lines[static_cast<std::size_t>(y)].size() + 1;
+                const std::string_view s = lines[static_cast<std::size_t>(p.line)];
+                return pos + static_cast<std::size_t>(insertByte(s, p.column));
             };
             const std::size_t from = offset(begin);
             const std::size_t to = offset(end);
@@ -404,7 +407,7 @@ private:
              k + 1 < suffix && last >= 0 && static_cast<Line>(a.size() - 1 - k) > last + 1; ++k) {
             // The caret's line may be marked with its text back as it was.
             const auto y = static_cast<Line>(b.size() - 1 - k);
-            if (y != m_editor.caretY() - 1) {
+            if (y != m_editor.caret().line) {
                 ASSERT_EQ(doc.changeMark(y), marksBefore[a.size() - 1 - k])
                     << "line from end " << k << "\n"
                     << trace();
@@ -426,9 +429,9 @@ private:
     void checkUndoRedo(const std::string &previous)
     {
         const std::string text = m_editor.document().text();
-        const TextPoint caret = m_editor.caretXY();
-        const TextPoint begin = m_editor.blockBegin();
-        const TextPoint end = m_editor.blockEnd();
+        const Point caret = m_editor.caret();
+        const Point begin = m_editor.blockBegin();
+        const Point end = m_editor.blockEnd();
         const SelectionMode mode = m_editor.selectionMode();
         m_log.push_back("check undo/redo");
         m_editor.executeCommand(Command::ecUndo);
@@ -437,7 +440,7 @@ private:
         checkInvariants();
         m_editor.executeCommand(Command::ecRedo);
         ASSERT_EQ(m_editor.document().text(), text) << trace();
-        EXPECT_EQ(m_editor.caretXY(), caret) << trace();
+        EXPECT_EQ(m_editor.caret(), caret) << trace();
         if (mode == SelectionMode::Normal) {
             EXPECT_EQ(m_editor.blockBegin(), begin) << trace();
             EXPECT_EQ(m_editor.blockEnd(), end) << trace();
@@ -501,7 +504,7 @@ TEST(EditorRandomTest, ColumnsMatchAWalkOverTheWholeLine)
         Editor editor;
         editor.setWindowSize(10, 40);
         editor.setText(text);
-        editor.setCaretXY({oneLongLine ? 60'000 : 40, oneLongLine ? 1 : 2});
+        editor.setCaret({oneLongLine ? 0 : 1, oneLongLine ? 59'999 : 39});
         const long runSteps = oneLongLine ? 300 : steps / 4;
         for (long step = 0; step < runSteps && !::testing::Test::HasFailure(); ++step) {
             std::string done;
@@ -514,28 +517,28 @@ TEST(EditorRandomTest, ColumnsMatchAWalkOverTheWholeLine)
                 done = std::string(commandName(command));
             }
             SCOPED_TRACE("step " + std::to_string(step) + ": " + done);
-            const Line y = editor.caretY();
-            const std::string line = editor.document().lineText(y - 1);
-            const std::int64_t column = editor.caretX() - 1;
+            const Line y = editor.caret().line;
+            const std::string line = editor.document().lineText(y);
+            const std::int64_t column = editor.caret().column;
             const std::int64_t width = lineWidth(line);
             ASSERT_EQ(snapColumn(line, column), column);
             if (done == "ecLineEnd") {
-                ASSERT_EQ(column, std::min(width, editor.maxLeftChar() - 1));
+                ASSERT_EQ(column, std::min(width, editor.maxColumn()));
             }
             const auto size = static_cast<std::int64_t>(line.size());
             for (int probe = 0; probe < 12; ++probe) {
                 // Near the caret, or anywhere in the line.
-                const std::int64_t near = editor.columnToByte(y, column + 1) - 1;
+                const std::int64_t near = editor.columnToByte(y, column);
                 const auto byte =
                     probe % 2
                         ? static_cast<std::int64_t>(pick(std::size_t(size + 3)))
                         : std::clamp<std::int64_t>(near + std::int64_t(pick(41)) - 20, 0, size + 2);
-                ASSERT_EQ(editor.byteToColumn(y, byte + 1) - 1, byteToColumn(line, byte))
+                ASSERT_EQ(editor.byteToColumn(y, byte), byteToColumn(line, byte))
                     << "byte " << byte;
                 const auto cell =
                     probe % 2 ? static_cast<std::int64_t>(pick(std::size_t(width + 3)))
                               : std::max<std::int64_t>(column + std::int64_t(pick(41)) - 20, 0);
-                ASSERT_EQ(editor.columnToByte(y, cell + 1) - 1, hitColumn(line, cell).byte)
+                ASSERT_EQ(editor.columnToByte(y, cell), hitColumn(line, cell).byte)
                     << "column " << cell;
             }
         }

@@ -24,39 +24,39 @@ TEST(EditorCaret, CorrectionsOfLineAndColumn)
         std::string text;
         Line y;
         std::int64_t x;
-        TextPoint expected;
+        Point expected;
     };
     const Case cases[] = {
-        {"a\nb\nc", 0, 1, {1, 1}},
-        {"a\nb\nc", -3, 1, {1, 1}},
-        {"a\nb\nc", 99, 1, {1, 3}},
-        {"", 5, 1, {1, 1}},
-        {"abc", 1, 0, {1, 1}},
-        {"abc", 1, -7, {1, 1}},
-        {"0123456789\n" + longest80, 1, 200, {200, 1}}, // empty space behind the line
-        {"0123456789\n" + longest80, 1, 5000, {1024, 1}},
-        {"0123456789\n" + longest2000, 1, 5000, {2001, 1}},
-        {"\tab", 1, 5, {5, 1}}, // inside a tab it stays
-        {"\tab", 1, 9, {9, 1}},
+        {"a\nb\nc", -1, 0, {0, 0}},
+        {"a\nb\nc", -4, 0, {0, 0}},
+        {"a\nb\nc", 98, 0, {2, 0}},
+        {"", 4, 0, {0, 0}},
+        {"abc", 0, -1, {0, 0}},
+        {"abc", 0, -8, {0, 0}},
+        {"0123456789\n" + longest80, 0, 199, {0, 199}}, // empty space behind the line
+        {"0123456789\n" + longest80, 0, 4999, {0, 1023}},
+        {"0123456789\n" + longest2000, 0, 4999, {0, 2000}},
+        {"\tab", 0, 4, {0, 4}}, // inside a tab it stays
+        {"\tab", 0, 8, {0, 8}},
         {"a\xE6\x97\xA5"
          "b",
-         1,
+         0,
+         2,
+         {0, 1}}, // second cell of a wide character
+        {"a\xE6\x97\xA5"
+         "b",
+         0,
          3,
-         {2, 1}}, // second cell of a wide character
-        {"a\xE6\x97\xA5"
-         "b",
-         1,
-         4,
-         {4, 1}},
+         {0, 3}},
     };
     for (const Case &c : cases) {
         Editor editor;
         editor.setText(c.text);
-        editor.setCaretY(c.y);
-        editor.setCaretX(c.x);
-        EXPECT_EQ(editor.caretXY(), c.expected) << c.text.substr(0, 20) << " " << c.y << " " << c.x;
-        editor.setCaretXY({c.x, c.y});
-        EXPECT_EQ(editor.caretXY(), c.expected);
+        editor.setCaret({c.y, editor.caret().column});
+        editor.setCaret({editor.caret().line, c.x});
+        EXPECT_EQ(editor.caret(), c.expected) << c.text.substr(0, 20) << " " << c.y << " " << c.x;
+        editor.setCaret({c.y, c.x});
+        EXPECT_EQ(editor.caret(), c.expected);
     }
 }
 
@@ -64,19 +64,19 @@ TEST(EditorCaret, TheLineIsSetFirstAndAMoveEndsTheSelection)
 {
     Editor editor;
     editor.setText("abcdefgh\nab\n\tx");
-    editor.setCaretXY({7, 1});
-    editor.setCaretY(2);
-    EXPECT_EQ(editor.caretXY(), (TextPoint{7, 2})); // the column stays, behind the line
-    editor.setCaretY(3);
-    EXPECT_EQ(editor.caretXY(), (TextPoint{7, 3})); // inside the tab
-    editor.setBlock({1, 1}, {3, 1});
+    editor.setCaret({0, 6});
+    editor.setCaret({1, editor.caret().column});
+    EXPECT_EQ(editor.caret(), (Point{1, 6})); // the column stays, behind the line
+    editor.setCaret({2, editor.caret().column});
+    EXPECT_EQ(editor.caret(), (Point{2, 6})); // inside the tab
+    editor.setBlock({0, 0}, {0, 2});
     EXPECT_EQ(editor.selText(), "ab");
     std::uint32_t changes = 0;
     editor.setStatusCallback([&](std::uint32_t c) { changes |= c; });
-    editor.setCaretX(2);
+    editor.setCaret({editor.caret().line, 1});
     EXPECT_FALSE(editor.selAvail());
     EXPECT_EQ(changes & (scCaretX | scSelection), scCaretX | scSelection);
-    editor.setBlock({2, 1}, {2, 1});
+    editor.setBlock({0, 1}, {0, 1});
     EXPECT_FALSE(editor.selAvail());
     EXPECT_EQ(editor.selText(), "");
 }
@@ -89,8 +89,8 @@ TEST(EditorSelection, ModesNormalColumnAndLine)
     editor.executeCommand(ecSelDown);
     EXPECT_EQ(editor.selectionMode(), SelectionMode::Line);
     EXPECT_EQ(editor.selText(), "abcd\nefgh\n");
-    EXPECT_EQ(editor.blockBegin(), (TextPoint{1, 1}));
-    EXPECT_EQ(editor.blockEnd(), (TextPoint{1, 3}));
+    EXPECT_EQ(editor.blockBegin(), (Point{0, 0}));
+    EXPECT_EQ(editor.blockEnd(), (Point{2, 0}));
     editor.typeText("x"); // typing replaces the whole lines
     EXPECT_EQ(render(editor), "x|ijkl");
 
@@ -110,7 +110,7 @@ TEST(EditorSelection, ModesNormalColumnAndLine)
     EXPECT_EQ(editor.selText(), "cd\nef");
     editor.executeCommand(ecSelectAll);
     EXPECT_EQ(editor.selText(), "abcd\nefgh\nijkl");
-    EXPECT_EQ(editor.caretXY(), (TextPoint{5, 3}));
+    EXPECT_EQ(editor.caret(), (Point{2, 4}));
 
     // Select all takes all of the text in every mode.
     editor.setText("abcdef\nx");
@@ -126,16 +126,16 @@ TEST(EditorSelection, WordAndLineByTheMouse)
 {
     Editor editor;
     editor.setText("ist ein TextEditor f\xC3\xBCr z.B. Sch\xC3\xB6n");
-    editor.selectWordAt({31, 1});
+    editor.selectWordAt({0, 30});
     EXPECT_EQ(editor.selText(), "Sch\xC3\xB6n");
-    editor.selectWordAt({24, 1});
+    editor.selectWordAt({0, 23});
     EXPECT_EQ(editor.selText(), "z");
-    editor.selectWordAt({26, 1});
+    editor.selectWordAt({0, 25});
     EXPECT_EQ(editor.selText(), "B");
-    editor.selectWordAt({21, 1});
+    editor.selectWordAt({0, 20});
     EXPECT_EQ(editor.selText(), "f\xC3\xBCr");
     editor.setText("ab\ncd");
-    editor.selectLineAt(1);
+    editor.selectLineAt(0);
     EXPECT_EQ(editor.selText(), "ab\n");
 }
 
@@ -146,44 +146,44 @@ TEST(EditorBookmarks, SetMoveClearAndGoTo)
     for (int i = 1; i <= 20; ++i)
         text += "line " + std::to_string(i) + "\n";
     editor.setText(text);
-    editor.setCaretXY({4, 10});
+    editor.setCaret({9, 3});
     EXPECT_TRUE(editor.handleKey(Key::D3, Mods::Ctrl | Mods::Shift));
-    editor.setCaretXY({1, 2});
+    editor.setCaret({1, 0});
     EXPECT_TRUE(editor.handleKey(Key::D3, Mods::Ctrl));
-    EXPECT_EQ(editor.caretXY(), (TextPoint{4, 10}));
+    EXPECT_EQ(editor.caret(), (Point{9, 3}));
 
     // An unset bookmark: nothing happens.
-    editor.setCaretXY({2, 5});
+    editor.setCaret({4, 1});
     editor.executeCommand(ecGotoMarker7);
-    EXPECT_EQ(editor.caretXY(), (TextPoint{2, 5}));
+    EXPECT_EQ(editor.caret(), (Point{4, 1}));
 
     // Set on another line: it moves here.
     editor.executeCommand(ecSetMarker3);
-    editor.setCaretXY({1, 1});
+    editor.setCaret({0, 0});
     editor.executeCommand(ecGotoMarker3);
-    EXPECT_EQ(editor.caretXY(), (TextPoint{2, 5}));
+    EXPECT_EQ(editor.caret(), (Point{4, 1}));
 
     // It moves with lines inserted above it.
-    editor.setCaretXY({1, 1});
+    editor.setCaret({0, 0});
     editor.executeCommand(ecLineBreak);
     editor.executeCommand(ecGotoMarker3);
-    EXPECT_EQ(editor.caretXY(), (TextPoint{2, 6}));
+    EXPECT_EQ(editor.caret(), (Point{5, 1}));
 
     // Set on its own line (another column): cleared.
-    editor.setCaretX(5);
+    editor.setCaret({editor.caret().line, 4});
     editor.executeCommand(ecSetMarker3);
-    editor.setCaretXY({1, 1});
+    editor.setCaret({0, 0});
     editor.executeCommand(ecGotoMarker3);
-    EXPECT_EQ(editor.caretXY(), (TextPoint{1, 1}));
+    EXPECT_EQ(editor.caret(), (Point{0, 0}));
 
     // Ten independent bookmarks; going to one ends a selection.
     for (int i = 0; i < 10; ++i) {
-        editor.setCaretXY({1, i + 1});
+        editor.setCaret({i, 0});
         editor.executeCommand(static_cast<Command>(static_cast<int>(ecSetMarker0) + i));
     }
-    editor.setBlock({1, 15}, {3, 15});
+    editor.setBlock({14, 0}, {14, 2});
     editor.executeCommand(ecGotoMarker9);
-    EXPECT_EQ(editor.caretXY(), (TextPoint{1, 10}));
+    EXPECT_EQ(editor.caret(), (Point{9, 0}));
     EXPECT_FALSE(editor.selAvail());
 }
 
@@ -221,7 +221,7 @@ TEST(EditorClipboard, CutCopyPaste)
     EXPECT_TRUE(column);
     EXPECT_EQ(block, "bc\nfg");
     editor.executeCommand(ecNormalSelect);
-    editor.setCaretXY({4, 2});
+    editor.setCaret({1, 3});
     editor.paste(block, column);
     EXPECT_EQ(editor.document().text(), "abcd\nefgbch\nij fg");
     editor.executeCommand(ecUndo);
@@ -235,7 +235,7 @@ TEST(EditorClipboard, CutCopyPaste)
     edtest::run(editor, {ecSelDown, ecSelRight});
     editor.executeCommand(ecCopy);
     editor.executeCommand(ecNormalSelect);
-    editor.setCaretXY({1, 2});
+    editor.setCaret({1, 0});
     editor.executeCommand(ecPaste);
     EXPECT_EQ(editor.document().text(), "abcd\nbefgh\nf");
 }
@@ -336,18 +336,18 @@ TEST(EditorMarks, EditsMarkLinesAndSavingTurnsThemSaved)
         return out;
     };
     EXPECT_EQ(marks(), "....");
-    editor.setCaretXY({2, 2});
+    editor.setCaret({1, 1});
     editor.typeText("x");
     EXPECT_EQ(marks(), ".M..");
     editor.markTextAsSaved();
     EXPECT_EQ(marks(), ".S..");
     editor.executeCommand(ecLineBreak);
     EXPECT_EQ(marks(), ".MM..");
-    editor.setCaretXY({1, 5});
+    editor.setCaret({4, 0});
     editor.executeCommand(ecBlockIndent);
     EXPECT_EQ(marks(), ".MM.M");
     editor.markTextAsSaved();
-    editor.setCaretXY({1, 1});
+    editor.setCaret({0, 0});
     EXPECT_EQ(editor.searchReplace("c", "z", ssoReplaceAll), 1);
     EXPECT_EQ(marks(), ".SSMS");
     // Replace-all marks the lines it changes.
@@ -361,28 +361,28 @@ TEST(EditorSearch, FindAndReplaceAllFromTheCaret)
 {
     Editor editor;
     editor.setText("ab\nxx ab AB\nab");
-    editor.setCaretXY({4, 2});
+    editor.setCaret({1, 3});
     EXPECT_EQ(editor.searchReplace("AB", "", 0), 1);
-    EXPECT_EQ(editor.blockBegin(), (TextPoint{4, 2}));
-    EXPECT_EQ(editor.caretXY(), (TextPoint{6, 2}));
+    EXPECT_EQ(editor.blockBegin(), (Point{1, 3}));
+    EXPECT_EQ(editor.caret(), (Point{1, 5}));
     // No wrap to the start: from behind the last match nothing is found.
-    editor.setCaretXY({3, 3});
+    editor.setCaret({2, 2});
     EXPECT_EQ(editor.searchReplace("ab", "", 0), 0);
-    EXPECT_EQ(editor.caretXY(), (TextPoint{3, 3}));
+    EXPECT_EQ(editor.caret(), (Point{2, 2}));
     // From the empty space behind a line, the next line is searched.
-    editor.setCaretXY({30, 1});
+    editor.setCaret({0, 29});
     EXPECT_EQ(editor.searchReplace("ab", "", 0), 1);
-    EXPECT_EQ(editor.blockBegin(), (TextPoint{4, 2}));
+    EXPECT_EQ(editor.blockBegin(), (Point{1, 3}));
 
     // Replace-all from line 1, column 1 covers the whole text; the count is returned.
-    editor.setCaretXY({1, 1});
+    editor.setCaret({0, 0});
     EXPECT_EQ(editor.searchReplace("ab", "abab", ssoReplaceAll), 4);
     EXPECT_EQ(editor.document().text(), "abab\nxx abab abab\nabab");
-    EXPECT_EQ(editor.blockBegin(), (TextPoint{1, 3}));
-    EXPECT_EQ(editor.caretXY(), (TextPoint{5, 3}));
+    EXPECT_EQ(editor.blockBegin(), (Point{2, 0}));
+    EXPECT_EQ(editor.caret(), (Point{2, 4}));
     editor.executeCommand(ecUndo);
     EXPECT_EQ(editor.document().text(), "ab\nxx ab AB\nab");
-    EXPECT_EQ(editor.caretXY(), (TextPoint{1, 1}));
+    EXPECT_EQ(editor.caret(), (Point{0, 0}));
     EXPECT_FALSE(editor.selAvail());
     // An empty search text replaces nothing.
     EXPECT_EQ(editor.searchReplace("", "x", ssoReplaceAll), 0);
@@ -398,24 +398,25 @@ TEST(EditorView, EditsScrollWithRoomAroundTheCaret)
     Editor editor;
     editor.setWindowSize(5, 20);
     editor.setText(std::string(40, 'x'));
-    editor.setCaretX(20);
-    EXPECT_EQ(editor.leftChar(), 1);
+    editor.setCaret({0, 19});
+    EXPECT_EQ(editor.leftChar(), 0);
     editor.typeText("a"); // the caret leaves the view to the right: 5 more columns show
-    EXPECT_EQ(editor.caretX(), 21);
-    EXPECT_EQ(editor.leftChar(), 7);
-    editor.setCaretX(9);
-    EXPECT_EQ(editor.leftChar(), 7); // a move scrolls only when it must
+    EXPECT_EQ(editor.caret().column, 20);
+    EXPECT_EQ(editor.leftChar(), 6);
+    editor.setCaret({0, 8});
+    EXPECT_EQ(editor.leftChar(), 6); // a move scrolls only when it must
     editor.executeCommand(Command::ecDeleteLastChar);
-    EXPECT_EQ(editor.caretX(), 8); // less than 2 columns from the left edge: 5 show left of it
-    EXPECT_EQ(editor.leftChar(), 3);
-    editor.setCaretX(1);
-    EXPECT_EQ(editor.leftChar(), 1);
+    EXPECT_EQ(editor.caret().column,
+              7); // less than 2 columns from the left edge: 5 show left of it
+    EXPECT_EQ(editor.leftChar(), 2);
+    editor.setCaret({0, 0});
+    EXPECT_EQ(editor.leftChar(), 0);
     // In a narrow view the room is at most (width - 1) / 2 columns.
     editor.setWindowSize(5, 5);
-    editor.setCaretX(5);
+    editor.setCaret({0, 4});
     editor.typeText("b");
-    EXPECT_EQ(editor.caretX(), 6);
-    EXPECT_EQ(editor.leftChar(), 4);
+    EXPECT_EQ(editor.caret().column, 5);
+    EXPECT_EQ(editor.leftChar(), 3);
 }
 
 TEST(EditorView, StatusChangesAreReportedOncePerCommand)
@@ -441,7 +442,7 @@ TEST(EditorView, StatusChangesAreReportedOncePerCommand)
     EXPECT_EQ(reports.back(), scFocus);
     const std::size_t count = reports.size();
     editor.executeCommand(Command::EcFoldLevel1); // nothing changes: nothing is reported
-    editor.setCaretXY(editor.caretXY());
+    editor.setCaret(editor.caret());
     EXPECT_EQ(reports.size(), count);
 }
 

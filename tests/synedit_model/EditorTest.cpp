@@ -124,13 +124,13 @@ TEST(EditorMoves, ScrollingByALineMovesTheView)
     editor.setText("0\n1\n2\n3\n4\n5");
     editor.executeCommand(ecScrollDown);
     editor.executeCommand(ecScrollDown);
-    EXPECT_EQ(editor.topLine(), 3);
-    EXPECT_EQ(editor.caretY(), 3);
-    editor.executeCommand(ecScrollUp);
     EXPECT_EQ(editor.topLine(), 2);
+    EXPECT_EQ(editor.caret().line, 2);
+    editor.executeCommand(ecScrollUp);
+    EXPECT_EQ(editor.topLine(), 1);
     for (int i = 0; i < 9; ++i)
         editor.executeCommand(ecScrollDown);
-    EXPECT_EQ(editor.topLine(), 4); // the last line stays at the bottom of the view
+    EXPECT_EQ(editor.topLine(), 3); // the last line stays at the bottom of the view
 }
 
 TEST(EditorMoves, ColumnSelection)
@@ -141,8 +141,8 @@ TEST(EditorMoves, ColumnSelection)
     edtest::run(editor, {ecColSelDown, ecColSelRight, ecColSelRight});
     EXPECT_EQ(editor.selectionMode(), SelectionMode::Column);
     EXPECT_EQ(editor.selText(), "bc\nyz");
-    EXPECT_EQ(editor.blockBegin(), (TextPoint{2, 1}));
-    EXPECT_EQ(editor.blockEnd(), (TextPoint{4, 2}));
+    EXPECT_EQ(editor.blockBegin(), (Point{0, 1}));
+    EXPECT_EQ(editor.blockEnd(), (Point{1, 3}));
     editor.executeCommand(ecColSelDown); // the short line gives what it has
     EXPECT_EQ(editor.selText(), "bc\nyz\n2");
     editor.executeCommand(ecColSelLineStart);
@@ -248,16 +248,16 @@ TEST(EditorEdits, ASelectionFromInsideATab)
 {
     Editor editor;
     editor.setText(" B(\t\tx\nyy");
-    editor.setBlock({3, 2}, {6, 1}); // from inside the first tab
+    editor.setBlock({1, 2}, {0, 5}); // from inside the first tab
     editor.typeText("Q");
     EXPECT_EQ(render(editor), " B(Q|");
     editor.setText(" B(\t\tx\nyy");
-    editor.setBlock({6, 1}, {3, 2});
+    editor.setBlock({0, 5}, {1, 2});
     editor.typeText("Q");
     EXPECT_EQ(render(editor), " B(Q|");
     // Within the line, too.
     editor.setText("\tab");
-    editor.setBlock({4, 1}, {10, 1});
+    editor.setBlock({0, 3}, {0, 9});
     editor.typeText("Q");
     EXPECT_EQ(render(editor), "Q|b");
 }
@@ -329,7 +329,7 @@ TEST(EditorEdits, BlanksTypedAtTheEndNeverReachTheText)
     load(editor, "ab|\ncd");
     editor.typeText("x y ");
     EXPECT_EQ(editor.document().text(), "abx y\ncd");
-    EXPECT_EQ(editor.caretX(), 7);
+    EXPECT_EQ(editor.caret().column, 6);
     // Typed behind a word, blanks at the end are held as well.
     load(editor, "ab|\ncd");
     editor.typeText("x\t ");
@@ -376,34 +376,34 @@ TEST(EditorEdits, TypingAtTheCaretLimitKeepsEveryCharacter)
     const std::string wide(1030, 'w');
     Editor editor;
     editor.setText(wide);
-    editor.setCaretXY({1031, 1});
+    editor.setCaret({0, 1030});
     for (const char *typed : {" ", "y", " ", "z"})
         editor.typeText(typed);
     EXPECT_EQ(editor.document().text(), wide + " y z");
-    EXPECT_EQ(editor.caretX(), 1035);
+    EXPECT_EQ(editor.caret().column, 1034);
     editor.setText(wide);
-    editor.setCaretXY({1031, 1});
+    editor.setCaret({0, 1030});
     editor.typeText(" y z");
     EXPECT_EQ(editor.document().text(), wide + " y z");
 
-    // Blanks and a Tab typed at column 1024 of a short line.
+    // Blanks and a Tab typed at the limit column (1023) of a short line.
     editor.setText("ab");
-    editor.setCaretXY({1024, 1});
+    editor.setCaret({0, 1023});
     editor.typeText("  ");
-    EXPECT_EQ(editor.caretX(), 1026);
-    EXPECT_EQ(editor.maxLeftChar(), 1026);
+    EXPECT_EQ(editor.caret().column, 1025);
+    EXPECT_EQ(editor.maxColumn(), 1025);
     editor.executeCommand(ecTab);
-    EXPECT_EQ(editor.caretX(), 1033);
+    EXPECT_EQ(editor.caret().column, 1032);
     editor.typeText("c");
     EXPECT_EQ(editor.document().text(), "ab" + std::string(1030, ' ') + "c");
     // Leaving the line drops the held blanks, and the limit with them.
     editor.setText("ab\ncd");
-    editor.setCaretXY({1024, 1});
+    editor.setCaret({0, 1023});
     editor.typeText("   ");
     editor.executeCommand(ecDown);
     EXPECT_EQ(editor.document().text(), "ab\ncd");
-    EXPECT_EQ(editor.maxLeftChar(), 1024);
-    EXPECT_EQ(editor.caretX(), 1024);
+    EXPECT_EQ(editor.maxColumn(), 1023);
+    EXPECT_EQ(editor.caret().column, 1023);
 }
 
 // Tab into the empty space behind a line changes no text, yet it is an undo step of its own

@@ -40,14 +40,14 @@ inline void load(syn::Editor &editor, std::string_view marked)
     auto point = [&](const Mark &m) {
         const syn::Line y = doc.lineOfPos(m.byte);
         const syn::Pos inLine = m.byte - doc.lineStart(y);
-        return syn::TextPoint{editor.byteToColumn(y + 1, inLine + 1) + m.extra, y + 1};
+        return syn::Point{y, editor.byteToColumn(y, inLine) + m.extra};
     };
     if (caret.byte < 0)
         caret.byte = 0;
     if (anchor.byte >= 0)
         editor.setBlock(point(anchor), point(caret));
     else
-        editor.setCaretXY(point(caret));
+        editor.setCaret(point(caret));
 }
 
 // The text with '|' at the caret and, for a selection in the normal mode, '^' at its anchor;
@@ -55,9 +55,9 @@ inline void load(syn::Editor &editor, std::string_view marked)
 inline std::string render(const syn::Editor &editor)
 {
     const syn::Document &doc = editor.document();
-    std::optional<syn::TextPoint> anchor;
+    std::optional<syn::Point> anchor;
     if (editor.selAvail() && editor.selectionMode() == syn::SelectionMode::Normal)
-        anchor = editor.caretXY() == editor.blockEnd() ? editor.blockBegin() : editor.blockEnd();
+        anchor = editor.caret() == editor.blockEnd() ? editor.blockBegin() : editor.blockEnd();
     std::string out;
     for (syn::Line y = 0; y < doc.lineCount(); ++y) {
         std::string s = doc.lineText(y);
@@ -68,10 +68,10 @@ inline std::string render(const syn::Editor &editor)
         };
         Put puts[2];
         int count = 0;
-        if (editor.caretY() == y + 1)
-            puts[count++] = {editor.columnToByte(y + 1, editor.caretX()) - 1, '|'};
-        if (anchor && anchor->y == y + 1)
-            puts[count++] = {editor.columnToByte(y + 1, anchor->x) - 1, '^'};
+        if (editor.caret().line == y)
+            puts[count++] = {editor.columnToByte(y, editor.caret().column), '|'};
+        if (anchor && anchor->line == y)
+            puts[count++] = {editor.columnToByte(y, anchor->column), '^'};
         std::sort(puts, puts + count, [](const Put &a, const Put &b) { return a.byte > b.byte; });
         for (int i = 0; i < count; ++i) {
             const auto size = static_cast<std::int64_t>(s.size());

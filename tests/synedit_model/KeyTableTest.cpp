@@ -128,10 +128,10 @@ TEST(KeyTable, EditorReportsKeysWithoutARow)
     editor.setText("abc");
     EXPECT_FALSE(editor.handleKey(Key::S, Mods::Ctrl));
     EXPECT_TRUE(editor.handleKey(Key::End, Mods::None));
-    EXPECT_EQ(editor.caretX(), 4);
+    EXPECT_EQ(editor.caret().column, 3);
     EXPECT_TRUE(editor.handleKey(Key::D1, Mods::Alt | Mods::Shift)); // a fold: bound, no effect
     EXPECT_EQ(editor.document().text(), "abc");
-    EXPECT_EQ(editor.caretX(), 4);
+    EXPECT_EQ(editor.caret().column, 3);
 }
 
 } // namespace

@@ -205,10 +205,10 @@ TEST(LineColumns, EditorConversionsAreTheEngines)
     editor.setText(line);
     for (std::int64_t b = 0; b < std::int64_t(line.size()); b += 997) {
         const std::int64_t column = syn::byteToColumn(line, b);
-        EXPECT_EQ(editor.byteToColumn(1, b + 1), column + 1);
+        EXPECT_EQ(editor.byteToColumn(0, b), column);
         EXPECT_EQ(editor.columns().columnOf(0, b), column);
     }
-    EXPECT_EQ(editor.maxLeftChar(), syn::lineWidth(line) + 1);
+    EXPECT_EQ(editor.maxColumn(), syn::lineWidth(line));
 }
 
 } // namespace

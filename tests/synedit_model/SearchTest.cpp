@@ -9,7 +9,7 @@
 namespace {
 
 using syn::Editor;
-using syn::TextPoint;
+using syn::Point;
 
 struct ReplaceCase
 {
@@ -66,7 +66,7 @@ TEST(Search, ReplaceAllCases)
         EXPECT_EQ(editor.document().text(), c.expected);
         if (c.count > 0) {
             EXPECT_EQ(editor.selText(), c.replacement);
-            EXPECT_EQ(editor.caretXY(), editor.blockEnd());
+            EXPECT_EQ(editor.caret(), editor.blockEnd());
             editor.executeCommand(syn::Command::ecUndo);
             EXPECT_EQ(editor.document().text(), c.text);
             EXPECT_FALSE(editor.document().canUndo()); // all replacements were one step
@@ -80,25 +80,25 @@ TEST(Search, FindSelectsMatchesFromTheCaretOn)
 {
     Editor editor;
     editor.setText("xAB\n aB ab");
-    const TextPoint expected[][2] = {{{2, 1}, {4, 1}}, {{2, 2}, {4, 2}}, {{5, 2}, {7, 2}}};
+    const Point expected[][2] = {{{0, 1}, {0, 3}}, {{1, 1}, {1, 3}}, {{1, 4}, {1, 6}}};
     for (const auto &match : expected) {
         EXPECT_EQ(editor.searchReplace("ab", "", 0), 1);
         EXPECT_EQ(editor.blockBegin(), match[0]);
         EXPECT_EQ(editor.blockEnd(), match[1]);
-        EXPECT_EQ(editor.caretXY(), match[1]);
+        EXPECT_EQ(editor.caret(), match[1]);
     }
     // No further match: caret and selection stay.
     EXPECT_EQ(editor.searchReplace("ab", "", 0), 0);
     EXPECT_EQ(editor.selText(), "ab");
-    EXPECT_EQ(editor.caretXY(), (TextPoint{7, 2}));
+    EXPECT_EQ(editor.caret(), (Point{1, 6}));
 
     // A match that begins at the caret is found; one that begins before it is not.
-    editor.setCaretXY({2, 1});
+    editor.setCaret({0, 1});
     EXPECT_EQ(editor.searchReplace("AB", "", 0), 1);
-    EXPECT_EQ(editor.blockBegin(), (TextPoint{2, 1}));
-    editor.setCaretXY({3, 1});
+    EXPECT_EQ(editor.blockBegin(), (Point{0, 1}));
+    editor.setCaret({0, 2});
     EXPECT_EQ(editor.searchReplace("xab", "", 0), 0);
-    EXPECT_EQ(editor.caretXY(), (TextPoint{3, 1}));
+    EXPECT_EQ(editor.caret(), (Point{0, 2}));
     EXPECT_FALSE(editor.selAvail());
     EXPECT_EQ(editor.searchReplace("", "", 0), 0);
 }
@@ -108,25 +108,25 @@ TEST(Search, ColumnsOfAMatchAfterWideAndTabCharacters)
     Editor editor;
     editor.setText("\t\xE4\xB8\xAD\xC3\xA4Word");
     EXPECT_EQ(editor.searchReplace("\xC3\x84word", "", 0), 1);
-    EXPECT_EQ(editor.blockBegin(), (TextPoint{11, 1}));
-    EXPECT_EQ(editor.blockEnd(), (TextPoint{16, 1}));
+    EXPECT_EQ(editor.blockBegin(), (Point{0, 10}));
+    EXPECT_EQ(editor.blockEnd(), (Point{0, 15}));
 }
 
 TEST(Search, ReplaceAllStartsAtTheCaret)
 {
     Editor editor;
     editor.setText("ab ab\nab");
-    editor.setCaretXY({3, 1});
+    editor.setCaret({0, 2});
     EXPECT_EQ(editor.searchReplace("ab", "XYZ", syn::ssoReplaceAll), 2);
     EXPECT_EQ(editor.document().text(), "ab XYZ\nXYZ");
-    EXPECT_EQ(editor.blockBegin(), (TextPoint{1, 2}));
-    EXPECT_EQ(editor.caretXY(), (TextPoint{4, 2}));
+    EXPECT_EQ(editor.blockBegin(), (Point{1, 0}));
+    EXPECT_EQ(editor.caret(), (Point{1, 3}));
     EXPECT_EQ(editor.document().changeMark(0), syn::ChangeMark::Modified);
 
-    editor.setCaretXY({1, 1});
-    editor.setBlock({1, 1}, {2, 1});
+    editor.setCaret({0, 0});
+    editor.setBlock({0, 0}, {0, 1});
     EXPECT_EQ(editor.searchReplace("nothing", "x", syn::ssoReplaceAll), 0);
-    EXPECT_EQ(editor.blockEnd(), (TextPoint{2, 1}));
+    EXPECT_EQ(editor.blockEnd(), (Point{0, 1}));
     EXPECT_EQ(editor.selText(), "a");
 }
 
@@ -135,14 +135,14 @@ TEST(Search, MatchAcrossTheBufferGap)
     // Deleting the X leaves the buffer's gap between a and b.
     Editor editor;
     editor.setText("1aXb2\naXb");
-    for (int line = 1; line <= 2; ++line) {
-        editor.setCaretXY({line == 1 ? 3 : 2, line});
+    for (int line = 0; line <= 1; ++line) {
+        editor.setCaret({line, line == 0 ? 2 : 1});
         editor.executeCommand(syn::Command::ecDeleteChar);
     }
-    editor.setCaretXY({1, 1});
+    editor.setCaret({0, 0});
     EXPECT_EQ(editor.searchReplace("AB", "", 0), 1);
-    EXPECT_EQ(editor.blockBegin(), (TextPoint{2, 1}));
-    editor.setCaretXY({1, 1});
+    EXPECT_EQ(editor.blockBegin(), (Point{0, 1}));
+    editor.setCaret({0, 0});
     EXPECT_EQ(editor.searchReplace("ab", "c", syn::ssoReplaceAll), 2);
     EXPECT_EQ(editor.document().text(), "1c2\nc");
 }

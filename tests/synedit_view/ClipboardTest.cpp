@@ -90,8 +90,8 @@ TEST_F(ClipboardTest, LargePasteArrivesByteExact)
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         // The caret stands right behind the pasted text.
         const syn::Document &doc = ed->editor().document();
-        const syn::TextPoint caret = ed->caretXY();
-        EXPECT_EQ(doc.lineStart(caret.y - 1) + std::int64_t(caret.x) - 1,
+        const syn::Point caret = ed->editor().caret();
+        EXPECT_EQ(doc.lineStart(caret.line) + caret.column,
                   std::int64_t(expected.size() - tail.size()));
 
         ed->editor().executeCommand(syn::Command::ecUndo);

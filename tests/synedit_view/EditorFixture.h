@@ -26,7 +26,7 @@ protected:
     }
 
     // Text with the caret placed, without keyboard focus (no caret drawn) unless asked for.
-    void setText(const QStringList &lines, syn::TextPoint caret = {1, 1})
+    void setText(const QStringList &lines, ScreenPoint caret = {1, 1})
     {
         ed->setLines(lines);
         ed->setCaretXY(caret);
@@ -38,13 +38,13 @@ protected:
         return ed->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    QRect cell(std::int64_t x, std::int64_t y) const
+    QRect cell(syn::Point at) const
     {
-        const QPoint p = ed->pixelOf({x, y});
+        const QPoint p = ed->pixelOf(at);
         return {p.x(), p.y(), int(ed->charWidth()), ed->lineHeight()};
     }
 
-    QPoint centre(std::int64_t x, std::int64_t y) const { return cell(x, y).center(); }
+    QPoint centre(syn::Point at) const { return cell(at).center(); }
 
     // Pixel count per colour inside a rectangle.
     static std::map<QRgb, int> histogram(const QImage &image, QRect r)

@@ -85,9 +85,9 @@ TEST_F(InputTest, LettersOfNonLatinLayoutsCountByPlaceMetaAndKeypadMatchNoRow)
     QTest::keyClick(ed.get(), Qt::Key_3, ctrl | Qt::ShiftModifier); // sets bookmark 3
     ed->setCaretXY({2, 2});
     QTest::keyClick(ed.get(), Qt::Key_3, ctrl | Qt::KeypadModifier);
-    EXPECT_EQ(ed->caretXY(), (syn::TextPoint{2, 2}));
+    EXPECT_EQ(ed->caretXY(), (ScreenPoint{2, 2}));
     QTest::keyClick(ed.get(), Qt::Key_3, ctrl);
-    EXPECT_EQ(ed->caretXY(), (syn::TextPoint{2, 1}));
+    EXPECT_EQ(ed->caretXY(), (ScreenPoint{2, 1}));
 }
 
 TEST_F(InputTest, TabStaysInTheEditor)
@@ -170,18 +170,18 @@ TEST_F(InputTest, TypingScrollsWithRoomCaretMovesOnlyAsFarAsNeeded)
     ASSERT_GT(chars, 20);
 
     QTest::keyClick(ed.get(), Qt::Key_End);
-    EXPECT_EQ(ed->editor().leftChar(), 301 - chars + 1);
+    EXPECT_EQ(ed->editor().leftChar(), 300 - chars + 1);
     QTest::keyClick(ed.get(), Qt::Key_Home);
-    EXPECT_EQ(ed->editor().leftChar(), 1);
+    EXPECT_EQ(ed->editor().leftChar(), 0);
 
     ed->setCaretXY({std::int64_t(chars), 1}); // the last visible column
     QTest::keyClicks(ed.get(), "b");          // the caret leaves the view to the right
-    EXPECT_EQ(ed->editor().leftChar(), chars + 1 - chars + 1 + 5);
+    EXPECT_EQ(ed->editor().leftChar(), chars - chars + 1 + 5);
 
-    ed->editor().setLeftChar(100);
+    ed->editor().setLeftChar(99);
     ed->setCaretXY({101, 1}); // one column from the left edge
     QTest::keyClick(ed.get(), Qt::Key_Backspace);
-    EXPECT_EQ(ed->editor().leftChar(), 100 - 5);
+    EXPECT_EQ(ed->editor().leftChar(), 99 - 5);
 }
 
 } // namespace

@@ -29,11 +29,11 @@ TEST_F(PaintTest, TokensAreDrawnInTheColoursOfTheirKind)
         QRgb ink;
     };
     const Case cases[] = {
-        {"für", 1, IdentifierInk},     {"für", 2, StringSymbolInk},   {"für", 3, IdentifierInk},
-        {"'abc'", 1, StringSymbolInk}, {"'abc'", 3, StringSymbolInk}, {"12.5", 1, NumberInk},
-        {"12.5", 4, NumberInk},        {"$FF", 1, NumberInk},         {"$FF", 3, NumberInk},
-        {"// x", 2, StringSymbolInk},  {"-- x", 1, StringSymbolInk},  {"'open", 5, StringSymbolInk},
-        {"#13x", 2, StringSymbolInk},  {"x#1", 1, IdentifierInk},     {"Schön", 4, StringSymbolInk},
+        {"für", 0, IdentifierInk},     {"für", 1, StringSymbolInk},   {"für", 2, IdentifierInk},
+        {"'abc'", 0, StringSymbolInk}, {"'abc'", 2, StringSymbolInk}, {"12.5", 0, NumberInk},
+        {"12.5", 3, NumberInk},        {"$FF", 0, NumberInk},         {"$FF", 2, NumberInk},
+        {"// x", 1, StringSymbolInk},  {"-- x", 0, StringSymbolInk},  {"'open", 4, StringSymbolInk},
+        {"#13x", 1, StringSymbolInk},  {"x#1", 0, IdentifierInk},     {"Schön", 3, StringSymbolInk},
     };
     QStringList lines;
     for (const Case &c : cases)
@@ -42,7 +42,7 @@ TEST_F(PaintTest, TokensAreDrawnInTheColoursOfTheirKind)
     setText(lines, {1, int(lines.size())});
     const QImage image = shot();
     for (int i = 0; i < int(std::size(cases)); ++i) {
-        const QRect r = cell(cases[i].column, i + 1);
+        const QRect r = cell({i, cases[i].column});
         EXPECT_EQ(background(image, r), White) << cases[i].line;
         EXPECT_EQ(ink(image, r), std::vector<QRgb>{cases[i].ink})
             << cases[i].line << " column " << cases[i].column;
@@ -61,15 +61,15 @@ TEST_F(PaintTest, CurrentLineIsGreyAndTheSelectionKeepsTokenColoursOverEverythin
     ed->clearFocus();
     const QImage image = shot();
 
-    EXPECT_EQ(background(image, cell(1, 3)), White);
-    EXPECT_EQ(background(image, cell(30, 2)), CurrentLine); // the whole caret line
-    EXPECT_EQ(background(image, cell(1, 2)), MatchBack);    // match on the current line
-    EXPECT_EQ(background(image, cell(5, 1)), MatchBack);
-    for (int x = 2; x <= 5; ++x)
-        EXPECT_EQ(background(image, cell(x, 2)), Selected) << x;
-    EXPECT_EQ(ink(image, cell(5, 2)), std::vector<QRgb>{IdentifierInk}); // "f" stays
-    EXPECT_EQ(ink(image, cell(2, 2)), std::vector<QRgb>{IdentifierInk});
-    EXPECT_EQ(background(image, cell(6, 2)), CurrentLine);
+    EXPECT_EQ(background(image, cell({2, 0})), White);
+    EXPECT_EQ(background(image, cell({1, 29})), CurrentLine); // the whole caret line
+    EXPECT_EQ(background(image, cell({1, 0})), MatchBack);    // match on the current line
+    EXPECT_EQ(background(image, cell({0, 4})), MatchBack);
+    for (int x = 1; x <= 4; ++x)
+        EXPECT_EQ(background(image, cell({1, x})), Selected) << x;
+    EXPECT_EQ(ink(image, cell({1, 4})), std::vector<QRgb>{IdentifierInk}); // "f" stays
+    EXPECT_EQ(ink(image, cell({1, 1})), std::vector<QRgb>{IdentifierInk});
+    EXPECT_EQ(background(image, cell({1, 5})), CurrentLine);
 }
 
 TEST_F(PaintTest, HighlightAllMarksNonOverlappingCaseInsensitiveAsciiMatches)
@@ -95,8 +95,8 @@ TEST_F(PaintTest, HighlightAllMarksNonOverlappingCaseInsensitiveAsciiMatches)
         markup->setSearchString(c.search);
         const QImage image = shot();
         const QString line = QString::fromUtf8(c.line);
-        for (int x = 1; x <= line.size(); ++x)
-            EXPECT_EQ(background(image, cell(x, 1)), c.marked[x - 1] == 'x' ? MatchBack : White)
+        for (int x = 0; x < line.size(); ++x)
+            EXPECT_EQ(background(image, cell({0, x})), c.marked[x] == 'x' ? MatchBack : White)
                 << c.line << " / " << c.search << " column " << x;
     }
 }
@@ -110,42 +110,43 @@ TEST_F(PaintTest, MatchesAreFoundAgainAfterScrollingAndEditing)
     markup->markupInfo().background = QColor(0xFF, 0x8A, 0x8A);
     ed->markupManager().addMarkup(markup);
     markup->setSearchString("div");
-    ed->editor().setTopLine(245);
-    EXPECT_EQ(background(shot(), cell(5, 251)), MatchBack);
+    ed->editor().setTopLine(244);
+    EXPECT_EQ(background(shot(), cell({250, 4})), MatchBack);
 
     ed->setCaretXY({1, 250});
     ed->editor().typeText("div");
     ed->clearFocus();
-    EXPECT_EQ(background(shot(), cell(1, 250)), MatchBack);
+    EXPECT_EQ(background(shot(), cell({249, 0})), MatchBack);
 }
 
 TEST_F(PaintTest, BracketPairNextToTheCaretIsBoldOnOrange)
 {
     const QString line =
         QStringLiteral("   Klick Links oder rechts neben der Klammer -> ( Schön )");
-    const int open = int(line.indexOf('(')) + 1, close = int(line.indexOf(')')) + 1;
+    const int open = int(line.indexOf('(')), close = int(line.indexOf(')'));
     struct Case
     {
         QString text;
         int caret;
-        int first, second; // highlighted columns, 0 for none
+        int first, second; // highlighted columns, -1 for none
     };
     const Case cases[] = {
         {line, open, open, close},      // caret before "("
         {line, open + 1, open, close},  // caret after "("
         {line, close + 1, open, close}, // caret after ")"
-        {line, open + 3, 0, 0},         // inside the word
-        {"x ( y", 4, 0, 0},             // no partner
-        {"'a(b' )", 4, 0, 0},           // "(" in a string, ")" outside
-        {"(a) 'q'", 5, 5, 7},           // left of the caret is a blank: the quote right of it
-        {"[()]", 2, 1, 4},              // left of the caret first
+        {line, open + 3, -1, -1},       // inside the word
+        {"x ( y", 3, -1, -1},           // no partner
+        {"'a(b' )", 3, -1, -1},         // "(" in a string, ")" outside
+        {"(a) 'q'", 4, 4, 6},           // left of the caret is a blank: the quote right of it
+        {"[()]", 1, 0, 3},              // left of the caret first
     };
     for (const Case &c : cases) {
-        setText({c.text, "z"}, {c.caret, 1});
+        setText({c.text, "z"});
+        ed->editor().setCaret({0, c.caret}); // the table counts columns from 0
         const QImage image = shot();
-        for (int x = 1; x <= c.text.size(); ++x) {
+        for (int x = 0; x < c.text.size(); ++x) {
             const bool lit = x == c.first || x == c.second;
-            EXPECT_EQ(background(image, cell(x, 1)), lit ? BracketBack : CurrentLine)
+            EXPECT_EQ(background(image, cell({0, x})), lit ? BracketBack : CurrentLine)
                 << c.text.toStdString() << " caret " << c.caret << " column " << x;
         }
     }
@@ -153,16 +154,16 @@ TEST_F(PaintTest, BracketPairNextToTheCaretIsBoldOnOrange)
     // Far into a long line, beyond what the search may read from the line's start.
     const int far = 5 << 20;
     setText({QString(far, 'x') + " ( Schön )", "z"}, {far + 3, 1});
-    ed->editor().setLeftChar(far - 10);
+    ed->editor().setLeftChar(far - 11);
     const QImage longShot = shot();
-    EXPECT_EQ(background(longShot, cell(far + 2, 1)), BracketBack);
-    EXPECT_EQ(background(longShot, cell(far + 10, 1)), BracketBack);
+    EXPECT_EQ(background(longShot, cell({0, far + 1})), BracketBack);
+    EXPECT_EQ(background(longShot, cell({0, far + 9})), BracketBack);
 
     // Bold: the highlighted bracket has more ink than the same bracket unlit.
     setText({"( )", "z"}, {2, 1});
-    const int lit = histogram(shot(), cell(1, 1))[0x950000];
+    const int lit = histogram(shot(), cell({0, 0}))[0x950000];
     setText({"( )", "z"}, {1, 2});
-    const int plain = histogram(shot(), cell(1, 1))[0x950000];
+    const int plain = histogram(shot(), cell({0, 0}))[0x950000];
     EXPECT_GT(lit, plain);
 }
 
@@ -197,7 +198,7 @@ TEST_F(PaintTest, GutterWidthFollowsTheDigitsOfTheLineCountAndTheFont)
     const qreal wide = QFontMetricsF(big).horizontalAdvance('M');
     EXPECT_EQ(ed->charWidth(), wide);
     EXPECT_EQ(ed->gutterWidth(), int(std::lround(3 * wide)) + 1 + 4);
-    EXPECT_EQ(ed->caretXY(), (syn::TextPoint{3, 7}));
+    EXPECT_EQ(ed->caretXY(), (ScreenPoint{3, 7}));
 }
 
 TEST_F(PaintTest, GutterShowsGreyNumbersAndChangeBarsThatTurnGreenWhenSaved)
@@ -218,7 +219,7 @@ TEST_F(PaintTest, GutterShowsGreyNumbersAndChangeBarsThatTurnGreenWhenSaved)
     ed->editor().typeText("!");
     EXPECT_EQ(barColour(1), White);
     EXPECT_EQ(barColour(2), 0x970000u);
-    EXPECT_EQ(background(shot(), cell(1, 2)), CurrentLine);
+    EXPECT_EQ(background(shot(), cell({1, 0})), CurrentLine);
 
     ed->markTextAsSaved();
     EXPECT_EQ(barColour(2), 0x11FF11u);
@@ -238,7 +239,7 @@ TEST_F(PaintTest, CaretIsALineInInsertModeAndABlockInOverwriteMode)
     setText({"abc", ""}, {2, 2});
     ed->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([this] { return ed->hasFocus(); }));
-    const QRect c = cell(2, 2);
+    const QRect c = cell({1, 1});
     ed->setCaretXY({2, 2}); // restarts the blink: the caret shows now
     QImage image = shot();
     const auto line = histogram(image, QRect(c.left() - 1, c.top(), 3, c.height()));
@@ -255,9 +256,9 @@ TEST_F(PaintTest, CaretIsALineInInsertModeAndABlockInOverwriteMode)
 TEST_F(PaintTest, MarginLineAfterColumn200IsWhite)
 {
     setText({QString(250, 'a'), QString()}, {1, 2});
-    ed->editor().setLeftChar(180);
+    ed->editor().setLeftChar(179);
     const QImage image = shot();
-    const int x = ed->pixelOf({201, 1}).x();
+    const int x = ed->pixelOf({0, 200}).x();
     // Unseen on white; on the grey caret line the white stroke stands between two grey cells.
     EXPECT_EQ(background(image, QRect(x, 0, 1, ed->lineHeight())), White);
     EXPECT_EQ(background(image, QRect(x, ed->lineHeight(), 1, ed->lineHeight())), White);
@@ -279,9 +280,9 @@ TEST_F(PaintTest, GlyphsWiderThanTheirCellsStayInThem)
     setText(lines, {1, int(lines.size())});
     const QImage image = shot();
     for (int i = 0; i < int(std::size(glyphs)); ++i) {
-        EXPECT_FALSE(ink(image, cell(1, i + 1)).empty()) << i;
-        EXPECT_TRUE(ink(image, cell(2, i + 1)).empty()) << i;
-        EXPECT_TRUE(ink(image, cell(3, i + 1)).empty()) << i;
+        EXPECT_FALSE(ink(image, cell({i, 0})).empty()) << i;
+        EXPECT_TRUE(ink(image, cell({i, 1})).empty()) << i;
+        EXPECT_TRUE(ink(image, cell({i, 2})).empty()) << i;
     }
 }
 
@@ -293,12 +294,12 @@ TEST_F(PaintTest, LongLineIsColouredFromTheMiddleAsFromItsStart)
     line += QStringLiteral("für 12.5 'str' ü");
     line += QString(5000, 'y');
     setText({line, ""}, {1, 2});
-    ed->editor().setLeftChar(at - 5);
+    ed->editor().setLeftChar(at - 6);
     const QImage image = shot();
     const QRgb expected[] = {IdentifierInk, StringSymbolInk, IdentifierInk, 0, NumberInk,
                              NumberInk,     NumberInk,       NumberInk,     0, StringSymbolInk};
     for (int i = 0; i < int(std::size(expected)); ++i) {
-        const auto colours = ink(image, cell(at + 1 + i, 1));
+        const auto colours = ink(image, cell({0, at + i}));
         if (expected[i] == 0)
             EXPECT_TRUE(colours.empty()) << i;
         else
@@ -317,13 +318,13 @@ TEST_F(PaintTest, EndOfALongUnbrokenLineLooksLikeTheSameEndOfAShortOne)
             ed->setCaretXY({1, 2});
             ed->clearFocus();
             const std::int64_t width = ed->editor().columns().width(0);
-            ed->editor().setLeftChar(width - 40);
+            ed->editor().setLeftChar(width - 41);
             return shot();
         };
         const QImage shortLine = screenAtEnd(100);
         const QImage longLine = screenAtEnd(300000);
         EXPECT_EQ(longLine, shortLine) << int(filler);
-        EXPECT_FALSE(ink(longLine, cell(ed->editor().leftChar() + 40, 1)).empty());
+        EXPECT_FALSE(ink(longLine, cell({0, ed->editor().leftChar() + 40})).empty());
     }
 }
 

@@ -32,19 +32,17 @@ TEST(PrimarySelectionXcb, LastSelectedTextStaysOfferedAfterADeselect)
     ed.resize(400, 200);
     ed.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
-    auto at = [&ed](std::int64_t x, std::int64_t y) {
-        return ed.pixelOf({x, y}) + QPoint(1, ed.lineHeight() / 2);
-    };
+    auto at = [&ed](syn::Point p) { return ed.pixelOf(p) + QPoint(1, ed.lineHeight() / 2); };
     ed.setLines({"abXYcd", "efg"});
     ed.setBlockBegin({3, 1});
     ed.setBlockEnd({5, 1});
     ASSERT_TRUE(QApplication::clipboard()->ownsSelection());
 
     // A click elsewhere drops the selection; other programs and a middle click still get it.
-    QTest::mouseClick(ed.viewport(), Qt::LeftButton, {}, at(1, 2));
+    QTest::mouseClick(ed.viewport(), Qt::LeftButton, {}, at({1, 0}));
     ASSERT_FALSE(ed.selAvail());
     EXPECT_EQ(primaryOfAnotherProgram(), "XY");
-    QTest::mouseClick(ed.viewport(), Qt::MiddleButton, {}, at(4, 2));
+    QTest::mouseClick(ed.viewport(), Qt::MiddleButton, {}, at({1, 3}));
     EXPECT_EQ(ed.lineText(1), QStringLiteral("efgXY"));
 
     // Text typed over a selection: the replaced text stays offered.
