@@ -197,12 +197,12 @@ void BM_EditInLongLine(benchmark::State &state)
 {
     syn::Editor editor;
     editor.setText(readWithRoom(bench::singleLineFile(std::int64_t(50) << 20)));
-    const std::int64_t middle = editor.byteToColumn(1, editor.document().length() / 2 + 1);
+    const std::int64_t middle = editor.byteToColumn(0, editor.document().length() / 2);
     const bool enter = state.range(0) != 0;
     const bool timeUndo = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
-        editor.setCaretXY({middle, 1});
+        editor.setCaret({0, middle});
         if (timeUndo) {
             enter ? editor.executeCommand(syn::Command::ecLineBreak) : editor.typeText("x");
             state.ResumeTiming();
@@ -223,7 +223,7 @@ void BM_UndoRedoReplaceAll(benchmark::State &state)
     const std::string text = replaceInput(state);
     syn::Editor editor;
     editor.setText(text);
-    editor.setCaretXY({1, 1});
+    editor.setCaret({0, 0});
     editor.searchReplace("div", "span", syn::ssoReplaceAll);
     for (auto _ : state) {
         editor.executeCommand(syn::Command::ecUndo);
