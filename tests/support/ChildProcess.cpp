@@ -139,8 +139,10 @@ PrivateXServer::PrivateXServer(const std::string &screen)
     if (!xvfb || ::pipe(fds) != 0)
         return;
     const std::string fdText = std::to_string(fds[1]);
+    // -noreset: an X server resets when its last client leaves and drops whoever connects
+    // meanwhile, so a program started right after a short-lived client would fail at random.
     m_server.emplace(std::vector<std::string>{*xvfb, "-displayfd", fdText, "-screen", "0", screen,
-                                              "-nolisten", "tcp"},
+                                              "-nolisten", "tcp", "-noreset"},
                      std::vector<std::string>{}, fds[1]);
     ::close(fds[1]);
     std::string number;
