@@ -29,7 +29,7 @@ std::string interruptedSaveNotice(const std::string &path,
                          "teils neuen und teils alten Text enthalten.\n\nIhr Inhalt vor diesem "
                          "Speichern ist gesichert in:";
     for (const std::filesystem::path &backup : backups)
-        notice += "\n" + backup.string();
+        notice.append("\n").append(backup.string());
     return notice + "\n\nLöschen Sie die Sicherung, sobald Sie sie nicht mehr brauchen.";
 }
 

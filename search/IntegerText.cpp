@@ -4,7 +4,7 @@
 namespace search {
 
 InvalidIntegerError::InvalidIntegerError(std::string_view text)
-    : std::runtime_error("\"" + std::string(text) + "\" is an invalid integer")
+    : std::runtime_error(std::string(1, '"').append(text).append("\" is an invalid integer"))
 {
 }
 
