@@ -42,16 +42,31 @@ public:
     std::vector<std::pair<Document::Listener, void *>> listeners;
     Document::EditObserver *observer = nullptr;
 
-    // Tells the observer that [pos, pos + removed) became the buffer's [pos, pos + inserted).
-    void observeSwap(Pos pos, Pos removed, Pos inserted)
+    // Tells the observer that [pos, pos + removed) became the buffer's [pos, pos + inserted);
+    // `before`, when given, holds the text before the edit.
+    void observeSwap(Pos pos, Pos removed, Pos inserted, const TextBuffer *before = nullptr)
     {
         if (observer == nullptr)
             return;
         if (inserted > Document::EditObserver::largestCopy)
             return observer->lostTrack();
-        std::string bytes(std::size_t(inserted), '\0');
-        buffer.copyRange(bytes.data(), pos, inserted);
-        observer->replaced(pos, removed, bytes);
+        // The bytes as they lie on either side of the gaps: a copy of a large text here would
+        // cost the editor's thread the time and the memory of a second one.
+        observer->replacedInPieces(
+            pos, before != nullptr ? piecesOf(before->view(), pos, removed) : SplitView{},
+            piecesOf(buffer.view(), pos, inserted));
+    }
+    static SplitView piecesOf(const SplitView &text, Pos pos, Pos length)
+    {
+        const std::size_t from = std::size_t(pos), to = std::size_t(pos + length);
+        const std::size_t split = text.first.size();
+        SplitView pieces;
+        if (from < split)
+            pieces.first = text.first.substr(from, std::min(to, split) - from);
+        if (to > split)
+            pieces.second =
+                text.second.substr(std::max(from, split) - split, to - std::max(from, split));
+        return pieces;
     }
     void observe(Pos pos, Pos removed, std::string_view inserted)
     {
@@ -207,7 +222,7 @@ public:
             const auto [line, removed, added] = applySwap(
                 *action.swapped, action.pos, action.swapLength, action.length, action.changedLines);
             restoreMarks(action, line, savedSince);
-            observeSwap(action.pos, action.swapLength, action.length);
+            observeSwap(action.pos, action.swapLength, action.length, action.swapped.get());
             notify(line, removed + 1, added + 1, {action.pos, action.swapLength, action.length});
         } else if (action.type == UndoActionType::Insert) {
             const auto [line, removed] = applyErase(action.pos, action.length);
@@ -232,7 +247,7 @@ public:
         if (action.type == UndoActionType::Swap) {
             const auto [line, removed, added] = applySwap(
                 *action.swapped, action.pos, action.length, action.swapLength, action.changedLines);
-            observeSwap(action.pos, action.length, action.swapLength);
+            observeSwap(action.pos, action.length, action.swapLength, action.swapped.get());
             notify(line, removed + 1, added + 1, {action.pos, action.length, action.swapLength});
         } else if (action.type == UndoActionType::Insert) {
             const std::string_view text(history.textOf(action), std::size_t(action.length));
@@ -527,6 +542,14 @@ TextChange Document::lastChange() const
 void Document::removeListener(Listener listener, void *context)
 {
     std::erase(m_impl->listeners, std::make_pair(listener, context));
+}
+
+void Document::EditObserver::replacedInPieces(Pos pos, SplitView removed, SplitView inserted)
+{
+    std::string bytes;
+    bytes.reserve(std::size_t(inserted.size()));
+    bytes.append(inserted.first).append(inserted.second);
+    replaced(pos, removed.size(), bytes);
 }
 
 void Document::setEditObserver(EditObserver *observer)
