@@ -47,18 +47,15 @@ void appendAt(std::string &out, const syn::SplitView &text, std::size_t at, std:
 
 void JournalReplaceAll::remember(std::span<const syn::TextRange> ranges, std::string_view bytes)
 {
+    // Only copied here, inside the replace-all: anything more waits for a swap.
     m_ranges.assign(ranges.begin(), ranges.end());
     m_bytes.assign(bytes);
-    m_rangeBytes = 0;
-    for (const syn::TextRange &range : ranges)
-        m_rangeBytes += range.end - range.begin;
 }
 
 void JournalReplaceAll::forget()
 {
     m_ranges = {};
     m_bytes = {};
-    m_rangeBytes = 0;
 }
 
 JournalReplaceAll::Swap JournalReplaceAll::swapOf(std::int64_t pos, const syn::SplitView &removed,
@@ -67,13 +64,13 @@ JournalReplaceAll::Swap JournalReplaceAll::swapOf(std::int64_t pos, const syn::S
     if (m_ranges.empty() || pos != m_ranges.front().begin)
         return Swap::Other;
     // The span before the replace-all, and after it.
+    const std::int64_t rangeBytes = this->rangeBytes();
     const std::int64_t before = m_ranges.back().end - m_ranges.front().begin;
-    const std::int64_t after =
-        before - m_rangeBytes + std::int64_t(m_ranges.size() * m_bytes.size());
+    const std::int64_t after = before - rangeBytes + std::int64_t(m_ranges.size() * m_bytes.size());
     // Dense matches can make the ranges take more room than a copy of the text.
     const std::int64_t count = std::int64_t(m_ranges.size());
     const bool redoSmaller = 16 * count + std::int64_t(m_bytes.size()) < after;
-    const bool undoSmaller = 24 * count + m_rangeBytes < before;
+    const bool undoSmaller = 24 * count + rangeBytes < before;
     if (redoSmaller && removed.size() == before && inserted.size() == after &&
         applied(removed, inserted))
         return Swap::Redo;
@@ -81,6 +78,14 @@ JournalReplaceAll::Swap JournalReplaceAll::swapOf(std::int64_t pos, const syn::S
         applied(inserted, removed))
         return Swap::Undo;
     return Swap::Other;
+}
+
+std::int64_t JournalReplaceAll::rangeBytes() const
+{
+    std::int64_t sum = 0;
+    for (const syn::TextRange &range : m_ranges)
+        sum += range.end - range.begin;
+    return sum;
 }
 
 bool JournalReplaceAll::applied(const syn::SplitView &before, const syn::SplitView &after) const
@@ -105,7 +110,7 @@ JournalEdit JournalReplaceAll::undoEdit(const syn::SplitView &restored) const
     edit.kind = JournalEdit::Kind::Each;
     edit.ranges.reserve(m_ranges.size());
     edit.lengths.reserve(m_ranges.size());
-    edit.bytes.reserve(std::size_t(m_rangeBytes));
+    edit.bytes.reserve(std::size_t(rangeBytes()));
     const std::int64_t origin = m_ranges.front().begin;
     std::int64_t shift = 0; // where the replace-all's result lies against the text before it
     for (const syn::TextRange &range : m_ranges) {

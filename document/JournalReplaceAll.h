@@ -43,10 +43,10 @@ public:
 private:
     // Whether `after` is `before` with the replace-all applied (both from the first range on).
     bool applied(const syn::SplitView &before, const syn::SplitView &after) const;
+    std::int64_t rangeBytes() const; // the ranges' lengths together
 
     std::vector<syn::TextRange> m_ranges;
     std::string m_bytes;
-    std::int64_t m_rangeBytes = 0; // the ranges' lengths together
 };
 
 } // namespace document
