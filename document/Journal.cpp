@@ -101,10 +101,12 @@ std::optional<JournalEdit> readEdit(std::string_view bytes, Reader &reader)
         if (!fields.getI64(edit.pos) || !fields.getI64(edit.removed) || edit.pos < 0 ||
             edit.removed < 0)
             return std::nullopt;
-    } else if (kind == std::uint64_t(JournalEdit::Kind::Ranges)) {
-        edit.kind = JournalEdit::Kind::Ranges;
+    } else if (kind == std::uint64_t(JournalEdit::Kind::Ranges) ||
+               kind == std::uint64_t(JournalEdit::Kind::Each)) {
+        edit.kind = JournalEdit::Kind(kind);
+        const bool each = edit.kind == JournalEdit::Kind::Each;
         std::uint64_t count = 0;
-        if (!fields.get64(count) || count == 0 || count > fields.left() / 16)
+        if (!fields.get64(count) || count == 0 || count > fields.left() / (each ? 24 : 16))
             return std::nullopt;
         edit.ranges.reserve(std::size_t(count));
         std::int64_t previousEnd = 0;
@@ -117,6 +119,18 @@ std::optional<JournalEdit> readEdit(std::string_view bytes, Reader &reader)
             edit.ranges.emplace_back(begin, end);
             previousEnd = end;
         }
+        std::uint64_t pieces = 0;
+        for (std::uint64_t i = 0; each && i < count; ++i) {
+            std::int64_t length = 0;
+            fields.getI64(length);
+            if (length < 0 || std::uint64_t(length) > fields.left() ||
+                pieces + std::uint64_t(length) > fields.left())
+                return std::nullopt;
+            edit.lengths.push_back(length);
+            pieces += std::uint64_t(length);
+        }
+        if (each && pieces + 8 != fields.left())
+            return std::nullopt;
     } else {
         return std::nullopt;
     }
@@ -183,6 +197,20 @@ std::string encodeJournalEdit(const JournalEdit &edit)
     std::string out;
     if (edit.kind == JournalEdit::Kind::Replace) {
         appendJournalReplace(out, edit.pos, edit.removed, edit.bytes);
+    } else if (edit.kind == JournalEdit::Kind::Each) {
+        const std::size_t payload = 8 + 24 * edit.ranges.size() + 8 + edit.bytes.size();
+        put64(out, std::uint64_t(JournalEdit::Kind::Each));
+        put64(out, payload);
+        put64(out, edit.ranges.size());
+        for (const auto &[begin, end] : edit.ranges) {
+            put64(out, std::uint64_t(begin));
+            put64(out, std::uint64_t(end));
+        }
+        for (const std::int64_t length : edit.lengths)
+            put64(out, std::uint64_t(length));
+        put64(out, edit.bytes.size());
+        out += edit.bytes;
+        out.append(journal_detail::RecordTail, '\0');
     } else {
         struct Range
         {
@@ -200,39 +228,57 @@ std::string encodeJournalEdit(const JournalEdit &edit)
 void appendJournalReplace(std::string &out, std::int64_t pos, std::int64_t removed,
                           std::string_view bytes)
 {
-    using namespace journal_detail;
-    constexpr std::size_t Head = RecordHead + 24;
     // A keystroke's record is made on the stack and appended in one call.
     constexpr std::size_t SmallBytes = 64;
-    char record[Head + SmallBytes + RecordTail];
-    char *at = record;
-    const std::size_t payload = 24 + bytes.size();
-    at = journal_detail::put64(at, std::uint64_t(JournalEdit::Kind::Replace));
-    at = journal_detail::put64(at, payload);
-    at = journal_detail::put64(at, std::uint64_t(pos));
-    at = journal_detail::put64(at, std::uint64_t(removed));
-    at = journal_detail::put64(at, bytes.size());
     if (bytes.size() <= SmallBytes) {
-        if (!bytes.empty())
-            std::memcpy(at, bytes.data(), bytes.size());
-        std::memset(at + bytes.size(), 0, RecordTail);
-        out.append(record, Head + bytes.size() + RecordTail);
+        char record[journal_detail::RecordHead + 24 + SmallBytes + journal_detail::RecordTail];
+        const std::size_t size = journalReplaceSize(bytes.size());
+        writeJournalReplace(record, pos, removed, bytes);
+        out.append(record, size);
         return;
     }
-    out.append(record, Head);
-    out.append(bytes);
-    out.append(RecordTail, '\0');
+    const std::size_t start = out.size();
+    out.resize(start + journalReplaceSize(bytes.size()));
+    writeJournalReplace(out.data() + start, pos, removed, bytes);
+}
+
+std::size_t journalReplaceSize(std::size_t bytes)
+{
+    using namespace journal_detail;
+    return RecordHead + 24 + bytes + RecordTail;
+}
+
+void writeJournalReplace(char *at, std::int64_t pos, std::int64_t removed, std::string_view first,
+                         std::string_view second)
+{
+    using namespace journal_detail;
+    const std::size_t bytes = first.size() + second.size();
+    at = put64(at, std::uint64_t(JournalEdit::Kind::Replace));
+    at = put64(at, journalReplaceSize(bytes) - RecordHead - RecordTail);
+    at = put64(at, std::uint64_t(pos));
+    at = put64(at, std::uint64_t(removed));
+    at = put64(at, bytes);
+    if (!first.empty())
+        std::memcpy(at, first.data(), first.size());
+    if (!second.empty())
+        std::memcpy(at + first.size(), second.data(), second.size());
+    std::memset(at + bytes, 0, RecordTail);
 }
 
 void sealJournalRecords(std::string &out, std::size_t from)
 {
+    sealJournalRecords(out.data(), out.size(), from);
+}
+
+void sealJournalRecords(char *records, std::size_t size, std::size_t from)
+{
     using namespace journal_detail;
-    while (from + RecordHead + RecordTail <= out.size()) {
-        Reader head(std::string_view(out).substr(from + 8, 8));
+    while (from + RecordHead + RecordTail <= size) {
+        Reader head(std::string_view(records + from + 8, 8));
         std::uint64_t payload = 0;
         head.get64(payload);
         const std::size_t end = from + RecordHead + std::size_t(payload);
-        journal_detail::put64(out.data() + end, journalChecksum(out.data() + from, end - from));
+        journal_detail::put64(records + end, journalChecksum(records + from, end - from));
         from = end + RecordTail;
     }
 }

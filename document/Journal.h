@@ -35,19 +35,23 @@ struct JournalBase
 
 // One change of the text, in the editor's byte positions. Replace: the `removed` bytes at `pos`
 // became `bytes`. Ranges: each of `ranges` (sorted, not overlapping, [begin, end) in the text
-// before the edit) became `bytes` (a replace-all).
+// before the edit) became `bytes` (a replace-all). Each: each of `ranges` became a piece of
+// `bytes` of its own, `lengths[i]` bytes long, the pieces one after the other (the undo of a
+// replace-all).
 struct JournalEdit
 {
     enum class Kind : std::uint8_t
     {
         Replace = 1,
-        Ranges = 2
+        Ranges = 2,
+        Each = 3
     };
     Kind kind = Kind::Replace;
     std::int64_t pos = 0;
     std::int64_t removed = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
     std::string bytes;
+    std::vector<std::int64_t> lengths = {}; // Each
     bool operator==(const JournalEdit &) const = default;
 };
 
@@ -63,6 +67,17 @@ template <class Ranges>
 void appendJournalRanges(std::string &out, const Ranges &ranges, std::string_view bytes);
 // Fills the open checksums of the records appended to `out` from `from` on.
 void sealJournalRecords(std::string &out, std::size_t from = 0);
+void sealJournalRecords(char *records, std::size_t size, std::size_t from = 0);
+
+// The same records written to memory of their exact size (a large record's buffer of its own):
+// the size first, then the record at `at`. A replace's bytes may come in two pieces, one after
+// the other (the two sides of a text buffer's gap).
+std::size_t journalReplaceSize(std::size_t bytes);
+void writeJournalReplace(char *at, std::int64_t pos, std::int64_t removed, std::string_view first,
+                         std::string_view second = {});
+template <class Ranges> std::size_t journalRangesSize(const Ranges &ranges, std::string_view bytes);
+template <class Ranges>
+void writeJournalRanges(char *at, const Ranges &ranges, std::string_view bytes);
 
 namespace journal_detail {
 constexpr std::size_t RecordHead = 16; // kind, payload length
@@ -78,17 +93,19 @@ inline char *put64(char *at, std::uint64_t value)
 }
 } // namespace journal_detail
 
+template <class Ranges> std::size_t journalRangesSize(const Ranges &ranges, std::string_view bytes)
+{
+    using namespace journal_detail;
+    return RecordHead + 8 + 16 * std::size(ranges) + 8 + bytes.size() + RecordTail;
+}
+
 template <class Ranges>
-void appendJournalRanges(std::string &out, const Ranges &ranges, std::string_view bytes)
+void writeJournalRanges(char *at, const Ranges &ranges, std::string_view bytes)
 {
     using namespace journal_detail;
     const std::size_t count = std::size(ranges);
-    const std::size_t payload = 8 + 16 * count + 8 + bytes.size();
-    const std::size_t start = out.size();
-    out.resize(start + RecordHead + payload + RecordTail);
-    char *at = out.data() + start;
     at = put64(at, 2); // JournalEdit::Kind::Ranges
-    at = put64(at, payload);
+    at = put64(at, journalRangesSize(ranges, bytes) - RecordHead - RecordTail);
     at = put64(at, count);
     // The one loop over a replace-all's ranges: two stores each.
     for (const auto &range : ranges) {
@@ -98,6 +115,14 @@ void appendJournalRanges(std::string &out, const Ranges &ranges, std::string_vie
     at = put64(at, bytes.size());
     if (!bytes.empty())
         std::memcpy(at, bytes.data(), bytes.size());
+}
+
+template <class Ranges>
+void appendJournalRanges(std::string &out, const Ranges &ranges, std::string_view bytes)
+{
+    const std::size_t start = out.size();
+    out.resize(start + journalRangesSize(ranges, bytes));
+    writeJournalRanges(out.data() + start, ranges, bytes);
 }
 
 struct JournalContents

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +83,11 @@ void JournalWriter::append(const JournalEdit &edit)
 {
     if (edit.kind == JournalEdit::Kind::Replace)
         return appendReplace(edit.pos, edit.removed, edit.bytes);
+    if (edit.kind == JournalEdit::Kind::Each) {
+        const std::string record = encodeJournalEdit(edit);
+        return appendRecord(record.size(),
+                            [&](char *at) { std::memcpy(at, record.data(), record.size()); });
+    }
     struct Range
     {
         std::int64_t begin, end;
@@ -92,13 +98,13 @@ void JournalWriter::append(const JournalEdit &edit)
     appendRanges(ranges, edit.bytes);
 }
 
-void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::string_view bytes)
+void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::string_view bytes,
+                                  std::string_view more)
 {
-    if (bytes.size() >= LargeJournalRecord) {
-        std::string record;
-        appendJournalReplace(record, pos, removed, bytes);
-        return queueLarge(std::move(record));
-    }
+    if (const std::size_t size = journalReplaceSize(bytes.size() + more.size());
+        size >= LargeJournalRecord || !more.empty())
+        return appendRecord(size,
+                            [&](char *at) { writeJournalReplace(at, pos, removed, bytes, more); });
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return;
@@ -107,7 +113,7 @@ void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::s
     queued(before);
 }
 
-void JournalWriter::queueLarge(std::string record)
+void JournalWriter::queueLarge(JournalRecordBuffer record)
 {
     std::lock_guard lock(m_mutex);
     if (m_failed)
@@ -209,8 +215,11 @@ void JournalWriter::run()
 void JournalWriter::execute(Command &command)
 {
     if (command.kind == Command::Kind::Record) {
-        sealJournalRecords(command.record);
-        return writeRecords(command.record);
+        // A record that found no memory leaves a gap in the edits: the journal must go.
+        if (command.record.data() == nullptr)
+            return m_path.empty() ? void() : fail(ENOMEM);
+        sealJournalRecords(command.record.data(), command.record.size());
+        return writeRecords({command.record.data(), command.record.size()});
     }
     if (command.kind == Command::Kind::Discard) {
         closeFile(false);

@@ -5,6 +5,7 @@
 
 #include "Journal.h"
 #include "JournalLock.h"
+#include "JournalRecordBuffer.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -41,9 +42,13 @@ public:
     // start it again on the same base unless begin() gives a new one.
     void discard();
     void append(const JournalEdit &edit);
-    void appendReplace(std::int64_t pos, std::int64_t removed, std::string_view bytes);
+    // The bytes may come in two pieces, one after the other.
+    void appendReplace(std::int64_t pos, std::int64_t removed, std::string_view bytes,
+                       std::string_view more = {});
     // Each of `ranges` (with `begin` and `end`) became `bytes`.
     template <class Ranges> void appendRanges(const Ranges &ranges, std::string_view bytes);
+    // A record of `size` bytes that `write(at)` puts at `at`, its checksum left open.
+    template <class Write> void appendRecord(std::size_t size, const Write &write);
     // Waits until everything queued is written and synced (tests, the end of the program).
     void flush();
     bool failed() const;
@@ -61,7 +66,7 @@ private:
         };
         Kind kind = Kind::Begin;
         std::size_t at = 0;
-        std::string record; // Record: its bytes, the checksum left open
+        JournalRecordBuffer record; // Record: its bytes, the checksum left open
         std::string path;
         JournalBase base;
         bool checksumOfFile = false;
@@ -69,7 +74,7 @@ private:
     };
 
     void queued(std::size_t sizeBefore); // on the caller's thread, under the lock
-    void queueLarge(std::string record);
+    void queueLarge(JournalRecordBuffer record);
     void run();
     void execute(Command &command);
     void writeRecords(std::string_view records);
@@ -113,16 +118,24 @@ inline constexpr std::size_t LargeJournalRecord = std::size_t(1) << 20;
 template <class Ranges>
 void JournalWriter::appendRanges(const Ranges &ranges, std::string_view bytes)
 {
-    if (16 * std::size(ranges) + bytes.size() >= LargeJournalRecord) {
-        std::string record;
-        appendJournalRanges(record, ranges, bytes);
+    appendRecord(journalRangesSize(ranges, bytes),
+                 [&](char *at) { writeJournalRanges(at, ranges, bytes); });
+}
+
+template <class Write> void JournalWriter::appendRecord(std::size_t size, const Write &write)
+{
+    if (size >= LargeJournalRecord) {
+        JournalRecordBuffer record(size);
+        if (record.data() != nullptr)
+            write(record.data());
         return queueLarge(std::move(record));
     }
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return;
     const std::size_t before = m_queue.size();
-    appendJournalRanges(m_queue, ranges, bytes);
+    m_queue.resize(before + size);
+    write(m_queue.data() + before);
     queued(before);
 }
 

@@ -60,6 +60,27 @@ bool journalEditFits(const JournalEdit &edit, std::int64_t length)
     return !edit.ranges.empty() && edit.ranges.back().second <= length;
 }
 
+std::string journalRangesApplied(std::string_view text, const JournalEdit &edit,
+                                 std::int64_t textStart)
+{
+    std::string next;
+    std::size_t at = 0, piece = 0;
+    for (std::size_t i = 0; i < edit.ranges.size(); ++i) {
+        const std::size_t begin = std::size_t(edit.ranges[i].first - textStart);
+        const std::size_t end = std::size_t(edit.ranges[i].second - textStart);
+        next.append(text, at, begin - at);
+        if (edit.kind == JournalEdit::Kind::Each) {
+            next.append(edit.bytes, piece, std::size_t(edit.lengths[i]));
+            piece += std::size_t(edit.lengths[i]);
+        } else {
+            next += edit.bytes;
+        }
+        at = end;
+    }
+    next.append(text, at);
+    return next;
+}
+
 std::size_t applyJournalEdits(std::string &text, const std::vector<JournalEdit> &edits)
 {
     std::size_t applied = 0;
@@ -69,15 +90,7 @@ std::size_t applyJournalEdits(std::string &text, const std::vector<JournalEdit> 
         if (edit.kind == JournalEdit::Kind::Replace) {
             text.replace(std::size_t(edit.pos), std::size_t(edit.removed), edit.bytes);
         } else {
-            std::string next;
-            std::size_t at = 0;
-            for (const auto &[begin, end] : edit.ranges) {
-                next.append(text, at, std::size_t(begin) - at);
-                next += edit.bytes;
-                at = std::size_t(end);
-            }
-            next.append(text, at);
-            text = std::move(next);
+            text = journalRangesApplied(text, edit);
         }
         ++applied;
     }

@@ -38,6 +38,11 @@ Recovery findRecovery(const std::string &journalPath, const JournalBase &current
 // applied.
 std::size_t applyJournalEdits(std::string &text, const std::vector<JournalEdit> &edits);
 
+// `text` (the bytes from `textStart` on, up to the end of the last range at least) with the
+// ranges of a Ranges or Each edit replaced.
+std::string journalRangesApplied(std::string_view text, const JournalEdit &edit,
+                                 std::int64_t textStart = 0);
+
 // Whether `edit` fits a text of `length` bytes.
 bool journalEditFits(const JournalEdit &edit, std::int64_t length);
 

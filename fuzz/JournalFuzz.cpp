@@ -6,6 +6,7 @@
 #include "FuzzInput.h"
 #include "Journal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,8 +38,10 @@ void checkDamagedJournal(fuzz::Input &in)
     std::vector<document::JournalEdit> edits;
     for (std::uint32_t n = in.below(6); n > 0; --n) {
         document::JournalEdit edit;
-        if (in.flag()) {
-            edit.kind = document::JournalEdit::Kind::Ranges;
+        const std::uint32_t kind = in.below(3);
+        if (kind != 0) {
+            edit.kind =
+                kind == 1 ? document::JournalEdit::Kind::Ranges : document::JournalEdit::Kind::Each;
             std::int64_t at = 0;
             for (std::uint32_t r = in.below(4) + 1; r > 0; --r) {
                 const std::int64_t begin = at + in.below(5);
@@ -50,6 +53,15 @@ void checkDamagedJournal(fuzz::Input &in)
             edit.removed = in.below(300);
         }
         edit.bytes = in.text("x|\n|\r|ü|\xff", 6);
+        // Each: the bytes cut into one piece per range.
+        std::int64_t left = std::int64_t(edit.bytes.size());
+        for (std::size_t r = 0;
+             edit.kind == document::JournalEdit::Kind::Each && r < edit.ranges.size(); ++r) {
+            const std::int64_t length =
+                r + 1 == edit.ranges.size() ? left : std::min<std::int64_t>(left, in.below(4));
+            edit.lengths.push_back(length);
+            left -= length;
+        }
         bytes += document::encodeJournalEdit(edit);
         ends.push_back(bytes.size());
         edits.push_back(edit);

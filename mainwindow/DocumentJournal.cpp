@@ -31,6 +31,7 @@ document::Recovery DocumentJournal::opened(const std::string &path,
                                            std::optional<std::uint64_t> checksum)
 {
     m_writer.discard();
+    m_replaceAll.forget();
     document::JournalBase base;
     if (!path.empty()) {
         base.path = absolutePath(path);
@@ -86,6 +87,19 @@ void DocumentJournal::restore(const std::vector<document::JournalEdit> &edits)
             break;
         if (edit.kind == document::JournalEdit::Kind::Replace) {
             m_document.replaceRange(edit.pos, edit.pos + edit.removed, edit.bytes);
+        } else if (edit.kind == document::JournalEdit::Kind::Each) {
+            // Pieces of their own: the span from the first range to the last, replaced at once.
+            const std::int64_t from = edit.ranges.front().first, to = edit.ranges.back().second;
+            const syn::SplitView text = m_document.view();
+            const std::int64_t split = std::int64_t(text.first.size());
+            std::string span;
+            if (from < split)
+                span.append(
+                    text.first.substr(std::size_t(from), std::size_t(std::min(to, split) - from)));
+            if (to > split)
+                span.append(text.second.substr(std::size_t(std::max(from, split) - split),
+                                               std::size_t(to - std::max(from, split))));
+            m_document.replaceRange(from, to, document::journalRangesApplied(span, edit, from));
         } else {
             std::vector<syn::TextRange> ranges;
             ranges.reserve(edit.ranges.size());
@@ -133,7 +147,22 @@ void DocumentJournal::replaced(syn::Pos pos, syn::Pos removed, std::string_view 
     m_writer.appendReplace(pos, removed, inserted);
 }
 
+void DocumentJournal::replacedInPieces(syn::Pos pos, syn::SplitView removed,
+                                       syn::SplitView inserted)
+{
+    switch (m_replaceAll.swapOf(pos, removed, inserted)) {
+    case document::JournalReplaceAll::Swap::Redo:
+        return m_writer.appendRanges(m_replaceAll.ranges(), m_replaceAll.bytes());
+    case document::JournalReplaceAll::Swap::Undo:
+        return m_writer.append(m_replaceAll.undoEdit(inserted));
+    case document::JournalReplaceAll::Swap::Other:
+        break;
+    }
+    m_writer.appendReplace(pos, removed.size(), inserted.first, inserted.second);
+}
+
 void DocumentJournal::replacedEach(std::span<const syn::TextRange> ranges, std::string_view bytes)
 {
+    m_replaceAll.remember(ranges, bytes);
     m_writer.appendRanges(ranges, bytes);
 }

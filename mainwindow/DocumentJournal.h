@@ -4,6 +4,7 @@
 
 #include "Document.h"
 #include "FileIdentity.h"
+#include "JournalReplaceAll.h"
 #include "JournalWriter.h"
 #include "Recovery.h"
 
@@ -42,6 +43,9 @@ public:
     void closed();
 
     void replaced(syn::Pos pos, syn::Pos removed, std::string_view inserted) override;
+    // The undo or redo of the last replace-all is journaled as ranges, anything else as a
+    // replace.
+    void replacedInPieces(syn::Pos pos, syn::SplitView removed, syn::SplitView inserted) override;
     void replacedEach(std::span<const syn::TextRange> ranges, std::string_view bytes) override;
     // Too large an edit to journal: the journal goes, and nothing is journaled until the next
     // save or open gives the edits a known text to start from again.
@@ -56,4 +60,5 @@ private:
     std::string m_key; // of the journal held
     std::string m_journalPath;
     std::shared_ptr<document::JournalLock> m_lock; // the writer keeps it until it lets go too
+    document::JournalReplaceAll m_replaceAll;
 };

@@ -44,19 +44,30 @@ public:
     std::uint64_t lastTextName = 0; // names two texts per swap: even before, odd after
 
     // Tells the observer that [pos, pos + removed) became the buffer's [pos, pos + inserted);
-    // copies them only when they lie on both sides of the gap.
-    void observeSwap(Pos pos, Pos removed, Pos inserted)
+    // `before`, when given, holds the text before the edit.
+    void observeSwap(Pos pos, Pos removed, Pos inserted, const TextBuffer *before = nullptr)
     {
         if (observer == nullptr)
             return;
         if (inserted > Document::EditObserver::largestCopy)
             return observer->lostTrack();
-        const LineBytes now = buffer.view().slice(pos, pos + inserted);
-        if (now.tail.empty())
-            return observer->replaced(pos, removed, now.head);
-        std::string bytes(std::size_t(inserted), '\0');
-        buffer.copyRange(bytes.data(), pos, inserted);
-        observer->replaced(pos, removed, bytes);
+        // The bytes as they lie on either side of the gaps: a copy of a large text here would
+        // cost the editor's thread the time and the memory of a second one.
+        observer->replacedInPieces(
+            pos, before != nullptr ? piecesOf(before->view(), pos, removed) : SplitView{},
+            piecesOf(buffer.view(), pos, inserted));
+    }
+    static SplitView piecesOf(const SplitView &text, Pos pos, Pos length)
+    {
+        const std::size_t from = std::size_t(pos), to = std::size_t(pos + length);
+        const std::size_t split = text.first.size();
+        SplitView pieces;
+        if (from < split)
+            pieces.first = text.first.substr(from, std::min(to, split) - from);
+        if (to > split)
+            pieces.second =
+                text.second.substr(std::max(from, split) - split, to - std::max(from, split));
+        return pieces;
     }
     void observe(Pos pos, Pos removed, std::string_view inserted)
     {
@@ -215,7 +226,7 @@ public:
             const auto [line, removed, added] = applySwap(
                 *action.swapped, action.pos, action.swapLength, action.length, action.changedLines);
             restoreMarks(action, line, savedSince);
-            observeSwap(action.pos, action.swapLength, action.length);
+            observeSwap(action.pos, action.swapLength, action.length, action.swapped.get());
             notify(line, removed + 1, added + 1,
                    {action.pos, action.swapLength, action.length, action.swapText + 1,
                     action.swapText});
@@ -246,7 +257,7 @@ public:
         if (action.type == UndoActionType::Swap) {
             const auto [line, removed, added] = applySwap(
                 *action.swapped, action.pos, action.length, action.swapLength, action.changedLines);
-            observeSwap(action.pos, action.length, action.swapLength);
+            observeSwap(action.pos, action.length, action.swapLength, action.swapped.get());
             notify(line, removed + 1, added + 1,
                    {action.pos, action.length, action.swapLength, action.swapText,
                     action.swapText + 1});
@@ -539,6 +550,14 @@ TextChange Document::lastChange() const
 void Document::removeListener(Listener listener, void *context)
 {
     std::erase(m_impl->listeners, std::make_pair(listener, context));
+}
+
+void Document::EditObserver::replacedInPieces(Pos pos, SplitView removed, SplitView inserted)
+{
+    std::string bytes;
+    bytes.reserve(std::size_t(inserted.size()));
+    bytes.append(inserted.first).append(inserted.second);
+    replaced(pos, removed.size(), bytes);
 }
 
 void Document::setEditObserver(EditObserver *observer)

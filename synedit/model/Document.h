@@ -142,6 +142,10 @@ public:
         virtual ~EditObserver() = default;
         // The `removed` bytes at `pos` became `inserted`.
         virtual void replaced(Pos pos, Pos removed, std::string_view inserted) = 0;
+        // The same for a large edit, passed uncopied as its bytes lie in the text buffers: the
+        // `removed` text at `pos` became `inserted` (each in two pieces, one after the other).
+        // By default joined and passed to replaced().
+        virtual void replacedInPieces(Pos pos, SplitView removed, SplitView inserted);
         // Each of `ranges` (positions before the edit) became `bytes`.
         virtual void replacedEach(std::span<const TextRange> ranges, std::string_view bytes) = 0;
         // An edit that would pass more than largestCopy bytes (a huge paste, the undo of a

@@ -26,7 +26,9 @@ std::vector<JournalEdit> sampleEdits()
     JournalEdit deleted{JournalEdit::Kind::Replace, 0, 5, {}, ""};
     JournalEdit ranges{JournalEdit::Kind::Ranges, 0, 0, {{1, 3}, {3, 3}, {7, 9}}, "neu\nzeile"};
     JournalEdit binary{JournalEdit::Kind::Replace, 1, 1, {}, std::string("\0\xff\r", 3)};
-    return {typed, deleted, ranges, binary};
+    JournalEdit each{JournalEdit::Kind::Each,   0,         0,
+                     {{0, 4}, {4, 4}, {9, 13}}, "divxDiv", {3, 1, 3}};
+    return {typed, deleted, ranges, binary, each};
 }
 
 std::string sampleJournal()
@@ -66,6 +68,10 @@ TEST(Journal, DamagedInputGivesTheValidPrefix)
     otherVersion[7] = '9';
     std::string hugeLength = good;
     hugeLength[header + 8 + 7] = '\x7f';
+    // Sealed, so only the reader's own checks can refuse them.
+    JournalEdit piecesTooShort{JournalEdit::Kind::Each, 0, 0, {{0, 4}, {6, 9}}, "abc", {1, 1}};
+    JournalEdit piecesTooLong{JournalEdit::Kind::Each, 0, 0, {{0, 4}, {6, 9}}, "abc", {1, 3}};
+    JournalEdit rangesOverlap{JournalEdit::Kind::Each, 0, 0, {{0, 4}, {3, 9}}, "abc", {1, 2}};
     const Case cases[] = {
         {"empty", "", -1, false},
         {"foreign text", "Hallo Welt, kein Journal\n", -1, false},
@@ -77,7 +83,11 @@ TEST(Journal, DamagedInputGivesTheValidPrefix)
         {"cut after the first record", good.substr(0, header + first + 3), 1, true},
         {"second record damaged", flippedSecond, 1, true},
         {"length beyond the end", hugeLength, 0, true},
-        {"random tail", good + std::string("\x01\x00\x00\x00\x00\x00\x00\x00zz", 10), 4, true},
+        {"random tail", good + std::string("\x01\x00\x00\x00\x00\x00\x00\x00zz", 10), 5, true},
+        {"pieces shorter than their bytes", good + document::encodeJournalEdit(piecesTooShort), 5,
+         true},
+        {"pieces beyond their bytes", good + document::encodeJournalEdit(piecesTooLong), 5, true},
+        {"ranges overlapping", good + document::encodeJournalEdit(rangesOverlap), 5, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

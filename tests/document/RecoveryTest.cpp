@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using document::JournalEdit;
@@ -109,11 +108,13 @@ TEST(Recovery, InitialTextForeignAndEmptyJournals)
 TEST(Recovery, EditsThatDoNotFitStopTheReplay)
 {
     std::string text = "abc";
-    const std::vector<JournalEdit> list = {{JournalEdit::Kind::Replace, 3, 0, {}, "d"},
-                                           {JournalEdit::Kind::Replace, 2, 5, {}, "x"},
-                                           {JournalEdit::Kind::Replace, 0, 0, {}, "never"}};
-    EXPECT_EQ(document::applyJournalEdits(text, list), 1u);
-    EXPECT_EQ(text, "abcd");
+    const std::vector<JournalEdit> list = {
+        {JournalEdit::Kind::Replace, 3, 0, {}, "d"},
+        {JournalEdit::Kind::Each, 0, 0, {{0, 1}, {2, 3}}, "XYZ", {2, 1}},
+        {JournalEdit::Kind::Replace, 2, 5, {}, "x"},
+        {JournalEdit::Kind::Replace, 0, 0, {}, "never"}};
+    EXPECT_EQ(document::applyJournalEdits(text, list), 2u);
+    EXPECT_EQ(text, "XYbZd");
 }
 
 } // namespace

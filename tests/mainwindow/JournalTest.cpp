@@ -122,6 +122,34 @@ TEST_F(JournalTest, EditsBeforeACrashAreRestoredAsOneUndoStep)
     EXPECT_EQ(editorText(), typed) << "the redo is journaled too";
 }
 
+TEST_F(JournalTest, TheUndoAndRedoOfAReplaceAllAreJournaledAsItsRanges)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "<div>" + std::string(300, 'x') + "\n";
+    const fs::path file = folder.write("seite.html", text);
+    open(file);
+    ASSERT_EQ(form->SynEdit->searchReplace(QStringLiteral("div"), QStringLiteral("span"),
+                                           syn::ssoReplaceAll),
+              2000);
+    QTest::keyClick(form->SynEdit, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(form->SynEdit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(form->SynEdit, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(editorText(), text.substr(0, text.size() - 1));
+    QTest::keyClick(form->SynEdit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    type("!");
+    const std::string edited = editorText();
+    ASSERT_NE(edited.find('!'), std::string::npos);
+    ASSERT_EQ(edited.find("<div>"), std::string::npos);
+
+    crashAndStartAgain();
+    // Ranges and the bytes they held: the swaps are not copied.
+    EXPECT_LT(fs::file_size(journalOf(file)), text.size() / 2);
+    open(file);
+    ASSERT_EQ(questions, QStringList{restoreQuestion});
+    EXPECT_EQ(editorText(), edited);
+}
+
 TEST_F(JournalTest, DiscardSaveAndCloseRemoveTheJournal)
 {
     const fs::path file = folder.write("notiz.txt", "eins\n");
