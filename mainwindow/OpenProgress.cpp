@@ -32,6 +32,7 @@ OpenProgress::OpenProgress(QWidget *owner, const QString &fileName)
 OpenProgress::~OpenProgress()
 {
     dismiss();
+    delete m_box.data();
 }
 
 void OpenProgress::setDelay(std::chrono::milliseconds delay)
@@ -95,7 +96,16 @@ void OpenProgress::dismiss()
         return;
     m_dismissed = true;
     qApp->removeEventFilter(this);
-    delete m_box.data();
+    if (m_box == nullptr)
+        return;
+    // The window just showing may be a message box made over this one (its parent is the
+    // active window): deleting this one would take it along, so it is only hidden then and
+    // goes with this object.
+    const QList<QWidget *> children = m_box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    if (std::ranges::any_of(children, [](const QWidget *w) { return w->isWindow(); }))
+        m_box->hide();
+    else
+        delete m_box.data();
 }
 
 bool OpenProgress::eventFilter(QObject *watched, QEvent *event)

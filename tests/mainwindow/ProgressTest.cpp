@@ -7,6 +7,7 @@
 #include "TempFolder.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -208,6 +209,29 @@ TEST(ProgressAtStart, CommandLineOpenShowsProgressUntilTheMainWindowShows)
     EXPECT_EQ(ProgressWatch::shownWindow(), nullptr);
     EXPECT_EQ(ProgressWatch::window(), nullptr);
     QApplication::processEvents();
+    EXPECT_EQ(ProgressWatch::window(), nullptr);
+}
+
+// A question asked while the progress shows (a journal found at start) is made over the active
+// window, the progress; its showing ends the progress but must leave the question alone.
+TEST(ProgressAtStart, AQuestionMadeOverTheProgressOutlivesIt)
+{
+    OpenProgress::setDelay(std::chrono::milliseconds(0));
+    const auto delay = qScopeGuard([] { OpenProgress::setDelay(std::chrono::milliseconds(500)); });
+    auto progress = std::make_unique<OpenProgress>(nullptr, QStringLiteral("gross.txt"));
+    progress->report(1, 2);
+    QWidget *shown = ProgressWatch::shownWindow();
+    ASSERT_NE(shown, nullptr);
+    {
+        QMessageBox question(QMessageBox::Warning, QStringLiteral("Lumevara"),
+                             QStringLiteral("Änderungen wiederherstellen?"), QMessageBox::Ok,
+                             shown);
+        question.show();
+        EXPECT_EQ(ProgressWatch::shownWindow(), nullptr);
+        QApplication::processEvents();
+        EXPECT_TRUE(question.isVisible());
+    }
+    progress.reset();
     EXPECT_EQ(ProgressWatch::window(), nullptr);
 }
 
