@@ -1,6 +1,7 @@
 // Large pastes from another program: the bytes arrive exactly, line ends converted, with the
 // wait cursor while they go in, and one undo step takes them out again.
 #include "EditorFixture.h"
+#include "PastedText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -8,29 +9,6 @@
 #include <optional>
 
 namespace {
-
-// A few MiB of lines with every kind of line end, multi-byte characters and NUL bytes.
-std::string pastedText(std::size_t bytes, bool validUtf8)
-{
-    const std::string piece = std::string("Grüße, 東京 😀\r\nzweite Zeile\rdritte\n") + '\0' +
-                              "ende\r\n" + (validUtf8 ? "" : "\xFF\xC3(");
-    std::string text;
-    while (text.size() < bytes)
-        text += piece;
-    return text;
-}
-
-std::string withLfOnly(const std::string &text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r')
-            out += text[i];
-        else if (i + 1 == text.size() || text[i + 1] != '\n')
-            out += '\n';
-    }
-    return out;
-}
 
 class ClipboardTest : public EditorFixture
 {

@@ -1,6 +1,7 @@
 // Pastes from another X11 program (xclip owns the clipboard), on a real X server: the bytes
 // arrive as the owner offers them, whichever text target it offers.
 #include "ChildProcess.h"
+#include "PastedText.h"
 #include "TSynEdit.h"
 
 #include <QClipboard>
@@ -14,30 +15,6 @@
 #include <list>
 
 namespace {
-
-// Every kind of line end, NUL bytes, multi-byte characters and invalid UTF-8, repeated up to
-// `bytes` (past a few MiB the owner hands it over in increments).
-std::string utf8Text(std::size_t bytes)
-{
-    const std::string piece =
-        std::string("Grüße, 東京 😀\r\nzweite\rdritte\n") + '\0' + "ende \xFF\xC3(\r\n";
-    std::string text;
-    while (text.size() < bytes)
-        text += piece;
-    return text;
-}
-
-std::string withLfOnly(const std::string &text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r')
-            out += text[i];
-        else if (i + 1 == text.size() || text[i + 1] != '\n')
-            out += '\n';
-    }
-    return out;
-}
 
 // xclip offering `bytes` under `target` until another program takes the clipboard over; ready
 // once Qt has heard of the new owner (else it would ask with the last owner's targets).
@@ -84,8 +61,8 @@ TEST(ClipboardXcb, PasteFromAnotherProgramKeepsItsBytes)
         std::string offered;
         std::string pasted; // as the document holds it
     };
-    const std::string small = utf8Text(200);
-    const std::string large = utf8Text(3 << 20);
+    const std::string small = pastedText(200, false);
+    const std::string large = pastedText(3 << 20, false);
     const Case cases[] = {
         {"UTF8_STRING", small, withLfOnly(small)},
         {"UTF8_STRING", large, withLfOnly(large)},
