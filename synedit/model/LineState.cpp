@@ -8,6 +8,9 @@ namespace syn {
 
 namespace {
 constexpr auto ModifiedValue = std::uint8_t(ChangeMark::Modified);
+// Up to this many lines (a keystroke's undo has one) a mark at a time beats the bulk write's
+// two counting passes.
+constexpr Line FewLines = 16;
 
 // Counts in blocks whose sum fits a byte, which the compiler keeps in byte-wide vector lanes.
 Line countModified(const std::uint8_t *marks, Line count)
@@ -75,6 +78,11 @@ template <typename Write> void LineState::writeRuns(Line first, Line count, Writ
 
 void LineState::setMarks(Line first, Line count, ChangeMark mark)
 {
+    if (count <= FewLines) {
+        for (Line i = first; i < first + count; ++i)
+            put(i, std::uint8_t(mark));
+        return;
+    }
     writeRuns(first, count, [mark](std::uint8_t *marks, Line, Line run) {
         std::memset(marks, int(mark), std::size_t(run));
     });
@@ -90,6 +98,11 @@ void LineState::copyMarks(std::uint8_t *out, Line first, Line count) const
 
 void LineState::restoreMarks(const std::uint8_t *values, Line first, Line count)
 {
+    if (count <= FewLines) {
+        for (Line i = 0; i < count; ++i)
+            put(first + i, values[i]);
+        return;
+    }
     writeRuns(first, count, [values](std::uint8_t *marks, Line done, Line run) {
         std::memcpy(marks, values + done, std::size_t(run));
     });
