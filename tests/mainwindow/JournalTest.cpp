@@ -44,9 +44,12 @@ std::vector<fs::path> journals()
 }
 
 // Lets the window and the journal's thread work until `done` holds (at most ten seconds).
+// Answers with the check that held: a second look could fall in the middle of a rename.
 bool waitFor(const std::function<bool()> &done)
 {
-    for (int i = 0; i < 1000 && !done(); ++i) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done())
+            return true;
         QApplication::processEvents();
         std::this_thread::sleep_for(10ms);
     }
