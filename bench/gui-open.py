@@ -11,10 +11,11 @@ program once on the same file, in a rotating order, and the file is read once ri
 run so that it comes from the page cache (the caches are not dropped: that needs root and
 disturbs the other work on the machine).
 
-Now and then (about one launch in 250, with any file) the X server closes a new connection
-before answering it; Qt then ends the program with SIGABRT ("could not connect to display")
-before it has read anything. Such a launch is started again and counted in the "X-Abbrüche"
-column rather than measured.
+Xvfb runs with -noreset: by default an X server resets when its last client leaves and closes
+the connections that arrive meanwhile (about one launch in 250 failed so; Qt then ends the
+program with SIGABRT, "could not connect to display", before it has read anything). Should a
+launch still lose its connection, it is started again and counted in the "X-Abbrüche" column
+rather than measured.
 
 The "Maschine" row is the least any program can do: one read() of the file into fresh memory
 and a count of its line ends (memchr), timed inside a small C program built on the fly; its
