@@ -15,7 +15,8 @@ class QWidget;
 // Nothing shows while an open is quick. Once it has run longer than delay(), a small window
 // "„<name>“ wird geöffnet … 42 %" appears (centred over `owner` when that is shown, else on the
 // screen) and follows the read. It goes with this object, or as soon as another window of the
-// program shows (the main window, a message box), whichever comes first.
+// program shows (the main window, a message box), whichever comes first; a message box made
+// over it stays.
 class OpenProgress : public QObject
 {
 public:
