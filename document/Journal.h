@@ -62,6 +62,9 @@ std::string encodeJournalEdit(const JournalEdit &edit);
 // with its checksum left open, to be filled by sealJournalRecords on another thread.
 void appendJournalReplace(std::string &out, std::int64_t pos, std::int64_t removed,
                           std::string_view bytes);
+// Adds `bytes` to the inserted bytes of the open replace record at `at`, the last one in `out`:
+// text typed on at the end of an insertion is then one record, as it would replay anyway.
+void extendJournalReplace(std::string &out, std::size_t at, std::string_view bytes);
 // Each of `ranges` (anything with `begin` and `end` positions) became `bytes`.
 template <class Ranges>
 void appendJournalRanges(std::string &out, const Ranges &ranges, std::string_view bytes);
@@ -76,6 +79,8 @@ std::size_t journalReplaceSize(std::size_t bytes);
 void writeJournalReplace(char *at, std::int64_t pos, std::int64_t removed, std::string_view first,
                          std::string_view second = {});
 template <class Ranges> std::size_t journalRangesSize(const Ranges &ranges, std::string_view bytes);
+// An Each record of `count` ranges that get back `bytes` bytes in all.
+std::size_t journalEachSize(std::size_t count, std::size_t bytes);
 template <class Ranges>
 void writeJournalRanges(char *at, const Ranges &ranges, std::string_view bytes);
 

@@ -31,13 +31,14 @@ bool equalAt(const syn::SplitView &a, std::size_t aAt, const syn::SplitView &b, 
     return true;
 }
 
-void appendAt(std::string &out, const syn::SplitView &text, std::size_t at, std::size_t length)
+void copyAt(char *out, const syn::SplitView &text, std::size_t at, std::size_t length)
 {
     while (length > 0) {
         const std::string_view piece = restOfPiece(text, at).substr(0, length);
         if (piece.empty())
             return;
-        out.append(piece);
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
         at += piece.size();
         length -= piece.size();
     }
@@ -104,24 +105,38 @@ bool JournalReplaceAll::applied(const syn::SplitView &before, const syn::SplitVi
     return true;
 }
 
-JournalEdit JournalReplaceAll::undoEdit(const syn::SplitView &restored) const
+std::size_t JournalReplaceAll::undoRecordSize() const
 {
-    JournalEdit edit;
-    edit.kind = JournalEdit::Kind::Each;
-    edit.ranges.reserve(m_ranges.size());
-    edit.lengths.reserve(m_ranges.size());
-    edit.bytes.reserve(std::size_t(rangeBytes()));
-    const std::int64_t origin = m_ranges.front().begin;
-    std::int64_t shift = 0; // where the replace-all's result lies against the text before it
+    return journalEachSize(m_ranges.size(), std::size_t(rangeBytes()));
+}
+
+void JournalReplaceAll::writeUndoRecord(char *at, const syn::SplitView &restored) const
+{
+    using journal_detail::put64;
+    const std::size_t count = m_ranges.size();
+    const std::size_t bytes = std::size_t(rangeBytes());
+    at = put64(at, std::uint64_t(JournalEdit::Kind::Each));
+    at = put64(at, journalEachSize(count, bytes) - journal_detail::RecordHead -
+                       journal_detail::RecordTail);
+    at = put64(at, count);
+    // Where the replace-all's result lies against the text before it, range by range.
+    const std::int64_t width = std::int64_t(m_bytes.size());
+    std::int64_t shift = 0;
     for (const syn::TextRange &range : m_ranges) {
-        const std::int64_t length = range.end - range.begin;
-        const std::int64_t begin = range.begin + shift;
-        edit.ranges.emplace_back(begin, begin + std::int64_t(m_bytes.size()));
-        edit.lengths.push_back(length);
-        appendAt(edit.bytes, restored, std::size_t(range.begin - origin), std::size_t(length));
-        shift += std::int64_t(m_bytes.size()) - length;
+        at = put64(at, std::uint64_t(range.begin + shift));
+        at = put64(at, std::uint64_t(range.begin + shift + width));
+        shift += width - (range.end - range.begin);
     }
-    return edit;
+    for (const syn::TextRange &range : m_ranges)
+        at = put64(at, std::uint64_t(range.end - range.begin));
+    at = put64(at, bytes);
+    const std::int64_t origin = m_ranges.front().begin;
+    for (const syn::TextRange &range : m_ranges) {
+        const std::size_t length = std::size_t(range.end - range.begin);
+        copyAt(at, restored, std::size_t(range.begin - origin), length);
+        at += length;
+    }
+    std::memset(at, 0, journal_detail::RecordTail);
 }
 
 } // namespace document

@@ -28,7 +28,7 @@ public:
     {
         Other,
         Redo, // the replace-all again: ranges() became bytes()
-        Undo  // the replace-all taken back: undoEdit()
+        Undo  // the replace-all taken back: writeUndoRecord()
     };
     // What the `removed` text at `pos` becoming `inserted` is (each in two pieces, one after
     // the other); Other too when the ranges would take more room than the inserted text.
@@ -36,9 +36,12 @@ public:
                 const syn::SplitView &inserted) const;
     const std::vector<syn::TextRange> &ranges() const { return m_ranges; }
     const std::string &bytes() const { return m_bytes; }
-    // The Undo swap as an edit: each range of the replace-all's result becomes the bytes it
-    // held in `restored` (the inserted text of the swap).
-    JournalEdit undoEdit(const syn::SplitView &restored) const;
+    // The Undo swap as an Each record: each range of the replace-all's result becomes the bytes
+    // it held in `restored` (the inserted text of the swap). Written straight to the record's
+    // memory of undoRecordSize() bytes, its checksum left open: after a replace-all over a
+    // gigabyte the record may take hundreds of megabytes, and is made once.
+    std::size_t undoRecordSize() const;
+    void writeUndoRecord(char *at, const syn::SplitView &restored) const;
 
 private:
     // Whether `after` is `before` with the replace-all applied (both from the first range on).

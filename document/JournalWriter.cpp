@@ -15,6 +15,8 @@ namespace document {
 namespace {
 
 constexpr std::chrono::milliseconds GatherTime{200};
+// Typing goes into one record up to this many bytes; a new record starts after that.
+constexpr std::size_t MaxExtendedBytes = 4096;
 // A burst of edits (a held key, a script of replaces) is written in batches of about this
 // size rather than waiting for the gather time, so that the buffers stay small.
 constexpr std::size_t EarlyBatchBytes = std::size_t(1) << 20;
@@ -67,6 +69,7 @@ void JournalWriter::begin(std::string path, JournalBase base, bool checksumOfFil
                           std::move(base),
                           checksumOfFile,
                           std::move(journalLock)});
+    m_openRecord = NoOpenRecord;
     ++m_queued;
     m_wake.notify_one();
 }
@@ -75,6 +78,7 @@ void JournalWriter::discard()
 {
     std::lock_guard lock(m_mutex);
     m_commands.push_back({Command::Kind::Discard, m_queue.size(), {}, {}, {}, false, nullptr});
+    m_openRecord = NoOpenRecord;
     ++m_queued;
     m_wake.notify_one();
 }
@@ -109,7 +113,16 @@ void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::s
     if (m_failed)
         return;
     const std::size_t before = m_queue.size();
-    appendJournalReplace(m_queue, pos, removed, bytes);
+    // A key typed right after the last one, its record not yet taken by the writer, joins it:
+    // a byte more instead of a record of fifty.
+    if (removed == 0 && m_openRecord != NoOpenRecord && pos == m_openEnd &&
+        before - m_openRecord + bytes.size() <= MaxExtendedBytes) {
+        extendJournalReplace(m_queue, m_openRecord, bytes);
+    } else {
+        m_openRecord = before;
+        appendJournalReplace(m_queue, pos, removed, bytes);
+    }
+    m_openEnd = pos + std::int64_t(bytes.size());
     queued(before);
 }
 
@@ -120,6 +133,7 @@ void JournalWriter::queueLarge(JournalRecordBuffer record)
         return;
     m_commands.push_back(
         {Command::Kind::Record, m_queue.size(), std::move(record), {}, {}, false, nullptr});
+    m_openRecord = NoOpenRecord;
     queued(m_queue.size());
 }
 
@@ -181,6 +195,7 @@ void JournalWriter::run()
         });
         m_batch.swap(m_queue);
         m_batchCommands.swap(m_commands);
+        m_openRecord = NoOpenRecord;
         const std::uint64_t count = m_queued - taken;
         taken = m_queued;
         lock.unlock();

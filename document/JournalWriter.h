@@ -99,6 +99,11 @@ private:
     bool m_failed = false;
     bool m_writerIdle = false; // waiting for a first record; the next one wakes it
     int m_flushWanted = 0;     // callers of flush() waiting
+    // The last record in m_queue while typing may still go on at its end: where it starts, and
+    // the position its inserted bytes end at. Anything queued after it closes it.
+    static constexpr std::size_t NoOpenRecord = std::size_t(-1);
+    std::size_t m_openRecord = NoOpenRecord;
+    std::int64_t m_openEnd = 0;
 
     // Owned by the writer's thread.
     std::string m_path;
@@ -133,6 +138,7 @@ template <class Write> void JournalWriter::appendRecord(std::size_t size, const 
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return;
+    m_openRecord = NoOpenRecord;
     const std::size_t before = m_queue.size();
     m_queue.resize(before + size);
     write(m_queue.data() + before);

@@ -154,10 +154,14 @@ void DocumentJournal::replacedInPieces(syn::Pos pos, syn::SplitView removed,
     case document::JournalReplaceAll::Swap::Redo:
         return m_writer.appendRanges(m_replaceAll.ranges(), m_replaceAll.bytes());
     case document::JournalReplaceAll::Swap::Undo:
-        return m_writer.append(m_replaceAll.undoEdit(inserted));
+        return m_writer.appendRecord(m_replaceAll.undoRecordSize(),
+                                     [&](char *at) { m_replaceAll.writeUndoRecord(at, inserted); });
     case document::JournalReplaceAll::Swap::Other:
         break;
     }
+    // Any other swap is journaled as a copy of the text it brings, up to the largest copy.
+    if (inserted.size() > largestCopy)
+        return lostTrack();
     m_writer.appendReplace(pos, removed.size(), inserted.first, inserted.second);
 }
 

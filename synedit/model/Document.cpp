@@ -49,8 +49,6 @@ public:
     {
         if (observer == nullptr)
             return;
-        if (inserted > Document::EditObserver::largestCopy)
-            return observer->lostTrack();
         // The bytes as they lie on either side of the gaps: a copy of a large text here would
         // cost the editor's thread the time and the memory of a second one.
         observer->replacedInPieces(
@@ -554,6 +552,8 @@ void Document::removeListener(Listener listener, void *context)
 
 void Document::EditObserver::replacedInPieces(Pos pos, SplitView removed, SplitView inserted)
 {
+    if (inserted.size() > largestCopy)
+        return lostTrack();
     std::string bytes;
     bytes.reserve(std::size_t(inserted.size()));
     bytes.append(inserted.first).append(inserted.second);

@@ -144,13 +144,14 @@ public:
         virtual void replaced(Pos pos, Pos removed, std::string_view inserted) = 0;
         // The same for a large edit, passed uncopied as its bytes lie in the text buffers: the
         // `removed` text at `pos` became `inserted` (each in two pieces, one after the other).
-        // By default joined and passed to replaced().
+        // Of any size (the undo of a replace-all over a gigabyte). By default joined and passed
+        // to replaced(), or told as lostTrack() when that would copy more than largestCopy.
         virtual void replacedInPieces(Pos pos, SplitView removed, SplitView inserted);
         // Each of `ranges` (positions before the edit) became `bytes`.
         virtual void replacedEach(std::span<const TextRange> ranges, std::string_view bytes) = 0;
-        // An edit that would pass more than largestCopy bytes (a huge paste, the undo of a
-        // replace-all over a big text) is not passed: the calls so far no longer replay to the
-        // text, and the observer should start again from a text it knows.
+        // An edit that would pass more than largestCopy bytes to replaced() (a huge paste) is
+        // not passed: the calls so far no longer replay to the text, and the observer should
+        // start again from a text it knows.
         virtual void lostTrack() = 0;
         static constexpr Pos largestCopy = Pos(64) << 20;
     };

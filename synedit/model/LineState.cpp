@@ -44,7 +44,9 @@ void LineState::reset(Line lineCount)
 
 void LineState::makeMarks()
 {
-    m_marks.insertValue(0, m_lines, std::uint8_t(ChangeMark::None));
+    static_assert(ChangeMark::None == ChangeMark{});
+    const Line gap = std::max<Line>(256, m_lines / 8);
+    m_marks.takeOver(MarkStorage(std::size_t(m_lines + gap)), m_lines, gap);
     m_unmarked = false;
 }
 

@@ -3,6 +3,7 @@
 
 #include "Document.h"
 #include "SplitVector.h"
+#include "ZeroedAllocator.h"
 
 #include <array>
 #include <cstdint>
@@ -56,7 +57,10 @@ private:
     void makeMarks(); // the array of marks, all None, for the lines so far
 
     static constexpr Bookmark Unset{-1, 0};
-    SplitVector<std::uint8_t> m_marks;
+    // Zeroed storage: a fresh array is all None (0) without a write, so the first mark after
+    // opening a large file costs no pass over its lines.
+    using MarkStorage = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
+    SplitVector<std::uint8_t, MarkStorage> m_marks;
     bool m_unmarked = true; // no line has a mark and m_marks is empty
     Line m_lines = 0;       // the line count while m_unmarked
     Line m_modified = 0;

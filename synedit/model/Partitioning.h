@@ -16,7 +16,8 @@ namespace syn {
 // (m_stepPartition, m_stepLength) and applied only when an edit or a lookup lands elsewhere, so
 // typing in one place costs O(1) instead of O(partitions).
 // Invariant: positions at indices > m_stepPartition are stored m_stepLength too small.
-// Costs: lookup by index O(1); by position O(log partitions); moving the step O(distance).
+// Costs: lookup by index O(1); by position O(1) in the step's partition, else O(log partitions);
+// moving the step O(distance).
 // P is the stored position type (32-bit halves the memory of large files). An unsigned P holds
 // positions up to its maximum: shifts and their reversal wrap, and come out right because every
 // true position fits.
@@ -62,6 +63,12 @@ public:
         Index upper = partitions() - 1;
         if (pos >= positionFromPartition(upper))
             return upper;
+        // Typing asks again and again about the line it edits, where the pending step starts:
+        // two lookups there spare a search whose every step may miss the cache.
+        if (const Index step = m_stepPartition; step < upper &&
+                                                positionFromPartition(step) <= pos &&
+                                                pos < positionFromPartition(step + 1))
+            return step;
         while (lower < upper) {
             const Index middle = (lower + upper + 1) / 2;
             if (pos < positionFromPartition(middle))

@@ -1,6 +1,7 @@
 // The undo and redo of a replace-all told apart from other swaps by their bytes, wherever the
 // gap of a text buffer splits either side, and the undo's ranges replaying to the text before.
 #include "JournalReplaceAll.h"
+#include "Journal.h"
 #include "Recovery.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,21 @@ Sample sample(const std::vector<std::pair<std::string, std::string>> &matchesThe
     return s;
 }
 
+// The Undo record written for `restored`, read back as a journal holding it.
+document::JournalEdit undoEditOf(const JournalReplaceAll &replaceAll,
+                                 const syn::SplitView &restored)
+{
+    std::string record(replaceAll.undoRecordSize(), '?');
+    replaceAll.writeUndoRecord(record.data(), restored);
+    document::sealJournalRecords(record);
+    const auto contents = document::readJournal(document::encodeJournalHeader({}) + record);
+    if (!contents || contents->damaged || contents->edits.size() != 1) {
+        ADD_FAILURE() << "the record does not read back";
+        return {};
+    }
+    return contents->edits.front();
+}
+
 // "div" → "span" (matches of either case, the last at the end), and deletions of varying
 // lengths; the text between them keeps the ranges from taking more room than the text.
 std::vector<Sample> samples()
@@ -66,7 +82,7 @@ TEST(JournalReplaceAll, RedoAndUndoAreKnownWhereverTheGapsLie)
                 SCOPED_TRACE(testing::Message() << "split " << x << ", " << y);
                 EXPECT_EQ(replaceAll.swapOf(at, splitAt(before, x), splitAt(after, y)), Swap::Redo);
                 ASSERT_EQ(replaceAll.swapOf(at, splitAt(after, y), splitAt(before, x)), Swap::Undo);
-                const document::JournalEdit undo = replaceAll.undoEdit(splitAt(before, x));
+                const document::JournalEdit undo = undoEditOf(replaceAll, splitAt(before, x));
                 EXPECT_EQ(document::journalRangesApplied(after, undo, at), before);
             }
         }

@@ -1,6 +1,7 @@
 // The journal writer with real files: what it writes reads back, discard removes it, and a
 // folder it cannot write to is reported once and then left alone.
 #include "JournalWriter.h"
+#include "Recovery.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,46 @@ TEST(JournalWriter, LargeRecordsKeepTheirPlaceAmongSmallOnes)
     EXPECT_TRUE(contents->edits == edits);
 }
 
+// Keys typed on at the end of an insertion join its record while the writer has not taken it:
+// the journal replays to the same text with fewer records, and nothing joins across a discard.
+TEST(JournalWriter, TypingOnJoinsTheLastRecordAndReplaysTheSame)
+{
+    TempFolder folder;
+    const fs::path journal = folder.path() / "x.journal";
+    document::JournalWriter writer(nullptr);
+    writer.begin(journal.string(), {}, false);
+    const auto replace = [](std::int64_t pos, std::int64_t removed, std::string bytes) {
+        return JournalEdit{JournalEdit::Kind::Replace, pos, removed, {}, std::move(bytes)};
+    };
+    std::vector<JournalEdit> edits{replace(3, 2, "H"), typed(4, "a"),     typed(5, "llo"),
+                                   typed(0, ">"),      replace(1, 1, ""), typed(1, "x"),
+                                   typed(1, "y")};
+    for (int i = 0; i < 5000; ++i) // more than one record may hold
+        edits.push_back(typed(10 + i, std::string(1, char('a' + i % 26))));
+    for (const JournalEdit &edit : edits)
+        writer.append(edit);
+    writer.flush();
+    auto contents = document::readJournal(TempFolder::read(journal));
+    ASSERT_TRUE(contents);
+    ASSERT_GE(contents->edits.size(), 5u);
+    EXPECT_EQ(std::vector<JournalEdit>(contents->edits.begin(), contents->edits.begin() + 4),
+              (std::vector<JournalEdit>{replace(3, 2, "Hallo"), typed(0, ">"), replace(1, 1, "x"),
+                                        typed(1, "y")}));
+    EXPECT_LE(contents->edits.size(), 6u);
+    std::string replayed = "0123456789abcdef", expected = replayed;
+    ASSERT_EQ(document::applyJournalEdits(expected, edits), edits.size());
+    ASSERT_EQ(document::applyJournalEdits(replayed, contents->edits), contents->edits.size());
+    EXPECT_EQ(replayed, expected);
+
+    writer.append(typed(0, "a"));
+    writer.discard();
+    writer.append(typed(1, "b"));
+    writer.flush();
+    contents = document::readJournal(TempFolder::read(journal));
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->edits, std::vector<JournalEdit>{typed(1, "b")});
+}
+
 TEST(JournalWriter, AJournalThatCannotBeWrittenIsReportedOnceAndEditsGoOn)
 {
     TempFolder folder;
@@ -119,8 +160,8 @@ TEST(JournalWriter, AJournalThatCannotBeWrittenIsReportedOnceAndEditsGoOn)
             message = text;
         });
         writer.begin(c.path, {}, false);
-        for (int i = 0; i < 50; ++i)
-            writer.append(typed(i, "a"));
+        for (int i = 0; i < 50; ++i) // records of their own: each goes before the last one
+            writer.append(typed(0, "a"));
         writer.flush();
         EXPECT_EQ(failures, 1);
         EXPECT_TRUE(writer.failed());

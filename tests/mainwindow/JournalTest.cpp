@@ -278,11 +278,12 @@ TEST_F(JournalTest, InstancesOnOneFileKeepJournalsOfTheirOwn)
     third->journal.restore(recovery.edits);
     EXPECT_EQ(third->document.text(), "Beins\n");
     third->document.replaceRange(1, 1, "C");
-    ASSERT_TRUE(journalsHold({"A", "?"})) << "the third goes on in the journal it restored";
+    // Typed on at the end of the restored "B": one record.
+    ASSERT_TRUE(journalsHold({"A", "BC"})) << "the third goes on in the journal it restored";
 
     // A save of the first removes its own journal only.
     first->journal.saved(file.string(), identity);
-    ASSERT_TRUE(journalsHold({"?"}));
+    ASSERT_TRUE(journalsHold({"BC"}));
     third.reset();
     auto fourth = std::make_unique<Instance>();
     fourth->document.setText("eins\n");
@@ -356,6 +357,47 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsNeitherEditingNorSaving)
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(messages.size(), 1);
+}
+
+// The undo of a replace-all over more text than a journal copies: its swap is journaled as the
+// ranges and the bytes they held, so a crash after it still restores every edit.
+TEST(DocumentJournalTest, TheUndoOfAReplaceAllOverAHugeTextKeepsTheJournal)
+{
+    TempFolder folder;
+    const auto big = std::size_t(syn::Document::EditObserver::largestCopy) + 10;
+    std::string text(big, 'x');
+    text.replace(0, 3, "div");
+    text.replace(big - 3, 3, "div");
+    const fs::path file = folder.write("gross.txt", text);
+    const auto failed = [](const std::string &message) { ADD_FAILURE() << message; };
+    std::string edited;
+    {
+        syn::Document doc;
+        doc.setText(text);
+        DocumentJournal journal(doc, failed);
+        journal.opened(file.string(), document::fileIdentity(file.string()));
+        const syn::TextRange ends[] = {{0, 3}, {syn::Pos(big) - 3, syn::Pos(big)}};
+        doc.replaceRanges(ends, "span");
+        doc.undo();
+        doc.redo();
+        doc.undo();
+        doc.insert(1, "!");
+        edited = doc.text();
+    } // a crash: what was queued is written, and the journal stays
+    ASSERT_EQ(edited, "d!iv" + text.substr(3));
+    EXPECT_LT(fs::file_size(fs::path(document::journalFolder()) /
+                            document::journalFileName(file.string())),
+              4096u)
+        << "ranges, not copies";
+
+    syn::Document doc;
+    doc.setText(text);
+    DocumentJournal journal(doc, failed);
+    const document::Recovery recovery =
+        journal.opened(file.string(), document::fileIdentity(file.string()));
+    ASSERT_EQ(recovery.kind, document::Recovery::Kind::Offer);
+    journal.restore(recovery.edits);
+    EXPECT_TRUE(doc.text() == edited);
 }
 
 } // namespace
