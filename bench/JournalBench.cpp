@@ -1,6 +1,6 @@
-// The journal of unsaved edits: a keystroke and a replace-all with the journal off and on, in
-// one run. With the journal on, the editor's thread only queues each edit; the writer's thread
-// appends and syncs it.
+// The journal of unsaved edits: a keystroke and a replace-all over 10 MB with the journal off
+// and on, in one run. With the journal on, the editor's thread only queues each edit; the writer's
+// thread appends and syncs it.
 #include "BenchFiles.h"
 #include "DocumentJournal.h"
 #include "Editor.h"
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,28 +30,37 @@ struct StateFolder
     std::filesystem::path path;
 };
 
-// An editor on `bytes` of web source, opened from its file, journaled when `journal` is set.
+// An editor on 10 MB of web source, opened from its file and journaled. The runs with the
+// journal off and on share it, so that they differ only in whether the document tells the
+// journal its edits: the text's memory and the writer's thread are the same for both.
 struct Session
 {
-    Session(std::int64_t bytes, bool journal)
+    Session()
     {
-        const std::string file = bench::webSourceFile(bytes);
+        const std::string file = bench::webSourceFile(10 * Mb);
         editor.setText(bench::readFile(file));
-        if (journal) {
-            journaled = std::make_unique<DocumentJournal>(editor.document(), nullptr);
-            journaled->opened(file, document::fileIdentity(file));
-        }
+        journaled = std::make_unique<DocumentJournal>(editor.document(), nullptr);
+        journaled->opened(file, document::fileIdentity(file));
         editor.setCaret({editor.document().lineCount() / 2 - 1, 0});
     }
+    void journal(bool on) { editor.document().setEditObserver(on ? journaled.get() : nullptr); }
+
+    StateFolder folder;
     syn::Editor editor;
     std::unique_ptr<DocumentJournal> journaled;
 };
 
+Session &session()
+{
+    static Session shared;
+    return shared;
+}
+
 // One typed character in the middle of the text; each range of 64 is undone as one step.
 void BM_Keystroke(benchmark::State &state)
 {
-    StateFolder folder;
-    Session session(state.range(0) * Mb, state.range(1) != 0);
+    Session &session = ::session();
+    session.journal(state.range(0) != 0);
     int typed = 0;
     for (auto _ : state) {
         session.editor.typeText("x");
@@ -60,26 +70,43 @@ void BM_Keystroke(benchmark::State &state)
             state.ResumeTiming();
         }
     }
-    state.SetLabel(state.range(1) ? "journal on" : "journal off");
+    if (typed % 64 != 0) // after the timed loop: the next run starts on the same text
+        session.editor.executeCommand(syn::Command::ecUndo);
+    state.SetLabel(state.range(0) ? "journal on" : "journal off");
 }
 
 // Replace-all of "div" by "span" through the editor's search, and its undo (untimed).
 void BM_ReplaceAll(benchmark::State &state)
 {
-    StateFolder folder;
-    Session session(state.range(0) * Mb, state.range(1) != 0);
+    Session &session = ::session();
+    session.journal(state.range(0) != 0);
     for (auto _ : state) {
         benchmark::DoNotOptimize(session.editor.searchReplace("div", "span", syn::ssoReplaceAll));
         state.PauseTiming();
         session.editor.executeCommand(syn::Command::ecUndo);
         state.ResumeTiming();
     }
-    state.SetLabel(state.range(1) ? "journal on" : "journal off");
+    state.SetLabel(state.range(0) ? "journal on" : "journal off");
 }
 
 } // namespace
 
-BENCHMARK(BM_Keystroke)->Args({10, 0})->Args({10, 1});
-BENCHMARK(BM_ReplaceAll)->Args({10, 0})->Args({10, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1);
+BENCHMARK(BM_ReplaceAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Off and on take turns, twenty times each unless told otherwise, so that the machine's drift
+// (a neighbour's load, where the text's memory lands) falls on both alike: compare the medians.
+int main(int argc, char **argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char repetitions[] = "--benchmark_repetitions=20";
+    std::vector<char *> args{argv[0], interleave, repetitions};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -243,33 +243,10 @@ void appendJournalReplace(std::string &out, std::int64_t pos, std::int64_t remov
     writeJournalReplace(out.data() + start, pos, removed, bytes);
 }
 
-void extendJournalReplace(std::string &out, std::size_t at, std::string_view bytes)
-{
-    using namespace journal_detail;
-    const std::size_t end = out.size() - RecordTail;
-    out.resize(out.size() + bytes.size());
-    std::memcpy(out.data() + end, bytes.data(), bytes.size());
-    std::memset(out.data() + end + bytes.size(), 0, RecordTail);
-    const auto grow = [&](std::size_t field) {
-        Reader reader(std::string_view(out).substr(field, 8));
-        std::uint64_t value = 0;
-        reader.get64(value);
-        put64(out.data() + field, value + bytes.size());
-    };
-    grow(at + 8);  // the payload's length
-    grow(at + 32); // the inserted bytes' count, after kind, length, position and removed
-}
-
 std::size_t journalEachSize(std::size_t count, std::size_t bytes)
 {
     using namespace journal_detail;
     return RecordHead + 8 + 24 * count + 8 + bytes + RecordTail;
-}
-
-std::size_t journalReplaceSize(std::size_t bytes)
-{
-    using namespace journal_detail;
-    return RecordHead + 24 + bytes + RecordTail;
 }
 
 void writeJournalReplace(char *at, std::int64_t pos, std::int64_t removed, std::string_view first,

@@ -62,9 +62,11 @@ std::string encodeJournalEdit(const JournalEdit &edit);
 // with its checksum left open, to be filled by sealJournalRecords on another thread.
 void appendJournalReplace(std::string &out, std::int64_t pos, std::int64_t removed,
                           std::string_view bytes);
-// Adds `bytes` to the inserted bytes of the open replace record at `at`, the last one in `out`:
-// text typed on at the end of an insertion is then one record, as it would replay anyway.
-void extendJournalReplace(std::string &out, std::size_t at, std::string_view bytes);
+// Adds `bytes` to the inserted bytes of the open replace record at `at`, the last one in `out`,
+// which then holds `inserted` bytes: text typed on at the end of an insertion is one record, as
+// it would replay anyway. Inline: it runs on every keystroke.
+inline void extendJournalReplace(std::string &out, std::size_t at, std::string_view bytes,
+                                 std::size_t inserted);
 // Each of `ranges` (anything with `begin` and `end` positions) became `bytes`.
 template <class Ranges>
 void appendJournalRanges(std::string &out, const Ranges &ranges, std::string_view bytes);
@@ -75,7 +77,7 @@ void sealJournalRecords(char *records, std::size_t size, std::size_t from = 0);
 // The same records written to memory of their exact size (a large record's buffer of its own):
 // the size first, then the record at `at`. A replace's bytes may come in two pieces, one after
 // the other (the two sides of a text buffer's gap).
-std::size_t journalReplaceSize(std::size_t bytes);
+inline std::size_t journalReplaceSize(std::size_t bytes);
 void writeJournalReplace(char *at, std::int64_t pos, std::int64_t removed, std::string_view first,
                          std::string_view second = {});
 template <class Ranges> std::size_t journalRangesSize(const Ranges &ranges, std::string_view bytes);
@@ -97,6 +99,24 @@ inline char *put64(char *at, std::uint64_t value)
     return at + 8;
 }
 } // namespace journal_detail
+
+inline std::size_t journalReplaceSize(std::size_t bytes)
+{
+    using namespace journal_detail;
+    return RecordHead + 24 + bytes + RecordTail; // position, removed, count, bytes
+}
+
+inline void extendJournalReplace(std::string &out, std::size_t at, std::string_view bytes,
+                                 std::size_t inserted)
+{
+    using namespace journal_detail;
+    const std::size_t end = out.size() - RecordTail;
+    out.resize(out.size() + bytes.size());
+    std::memcpy(out.data() + end, bytes.data(), bytes.size());
+    std::memset(out.data() + end + bytes.size(), 0, RecordTail);
+    put64(out.data() + at + 8, 24 + inserted); // the payload: position, removed, count, bytes
+    put64(out.data() + at + 32, inserted);     // after kind, payload, position and removed
+}
 
 template <class Ranges> std::size_t journalRangesSize(const Ranges &ranges, std::string_view bytes)
 {

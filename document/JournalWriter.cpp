@@ -115,11 +115,13 @@ void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::s
     const std::size_t before = m_queue.size();
     // A key typed right after the last one, its record not yet taken by the writer, joins it:
     // a byte more instead of a record of fifty.
-    if (removed == 0 && m_openRecord != NoOpenRecord && pos == m_openEnd &&
-        before - m_openRecord + bytes.size() <= MaxExtendedBytes) {
-        extendJournalReplace(m_queue, m_openRecord, bytes);
+    if (removed == 0 && pos == m_openEnd && m_openRecord != NoOpenRecord &&
+        m_openInserted + bytes.size() <= MaxExtendedBytes) {
+        m_openInserted += bytes.size();
+        extendJournalReplace(m_queue, m_openRecord, bytes, m_openInserted);
     } else {
         m_openRecord = before;
+        m_openInserted = bytes.size();
         appendJournalReplace(m_queue, pos, removed, bytes);
     }
     m_openEnd = pos + std::int64_t(bytes.size());

@@ -103,6 +103,7 @@ private:
     // the position its inserted bytes end at. Anything queued after it closes it.
     static constexpr std::size_t NoOpenRecord = std::size_t(-1);
     std::size_t m_openRecord = NoOpenRecord;
+    std::size_t m_openInserted = 0; // bytes
     std::int64_t m_openEnd = 0;
 
     // Owned by the writer's thread.

@@ -95,3 +95,23 @@ TEST(LineStateTest, MarksMadeOnlyForTheFirstMarkLandOnTheirLines)
     EXPECT_EQ(state.modifiedCount(), 2);
     EXPECT_TRUE(state.check());
 }
+
+// Millions of lines: the marks come from memory mapped fresh for them, zero without a write,
+// also when the array grows and after a reset gives the last one back.
+TEST(LineStateTest, MarksOfMillionsOfLinesStartClearInFreshMemory)
+{
+    constexpr Line many = 3'000'000;
+    LineState state;
+    for (int round = 0; round < 2; ++round) {
+        state.reset(many);
+        state.setMark(many - 1, ChangeMark::Modified);
+        state.insertLines(many / 2, many, ChangeMark::Saved, many / 2);
+        ASSERT_EQ(state.lines(), 2 * many);
+        EXPECT_EQ(state.mark(0), ChangeMark::None);
+        EXPECT_EQ(state.mark(many / 2 - 1), ChangeMark::None);
+        EXPECT_EQ(state.mark(many / 2), ChangeMark::Saved);
+        EXPECT_EQ(state.mark(2 * many - 1), ChangeMark::Modified);
+        EXPECT_EQ(state.modifiedCount(), 1);
+        EXPECT_TRUE(state.check()) << "every other mark is None";
+    }
+}
