@@ -191,6 +191,14 @@ void runPeakMemory(benchmark::State &state, Kind kind, const Input &input)
     }
 }
 
+// The moment a user rests between moving the caret and typing: each editor does its idle work.
+void restAfterCaretMove()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 void runOp(benchmark::State &state, Op op, Kind kind, const Input &input)
 {
     if (skipSlow(state, input, op, kind))
@@ -198,8 +206,10 @@ void runOp(benchmark::State &state, Op op, Kind kind, const Input &input)
     Engine &engine = live(kind, input);
     std::int64_t result = 0;
     double total = 0;
-    if (op == Op::Key || op == Op::KeyUndo || op == Op::Enter)
+    if (op == Op::Key || op == Op::KeyUndo || op == Op::Enter) {
         engine.moveToMiddle();
+        restAfterCaretMove();
+    }
     if (op == Op::KeyAtEnd || op == Op::Blink)
         engine.moveToEnd();
     if (op == Op::Count || op == Op::Replace || op == Op::Save || op == Op::Bracket)

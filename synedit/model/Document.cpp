@@ -310,6 +310,16 @@ Pos Document::length() const
     return m_impl->buffer.length();
 }
 
+void Document::prepareEditAt(Pos pos)
+{
+    m_impl->buffer.prepareEditAt(m_impl->clampPos(pos));
+}
+
+Pos Document::editPoint() const
+{
+    return m_impl->buffer.editPoint();
+}
+
 Line Document::lineCount() const
 {
     return m_impl->buffer.lineCount();

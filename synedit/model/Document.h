@@ -53,7 +53,7 @@ public:
     // `starts` is the text's line index when the caller has it already (see LineStarts).
     void setText(std::string text, bool emptyLine = false, LineStarts starts = {});
     std::string text() const; // copies the whole text
-    SplitView view() const;   // no copy; valid until the next edit
+    SplitView view() const;   // no copy; valid until the next edit or prepareEditAt
     Pos length() const;
 
     Line lineCount() const;
@@ -78,6 +78,10 @@ public:
     // text it goes into (a big paste): then its undo and redo copy nothing either.
     void insertOwned(Pos pos, std::string &&bytes);
     void erase(Pos pos, Pos length);
+    // Readies the text for an edit at `pos` (clamped): a far one then moves no bytes. Changes
+    // neither the text nor undo and tells no listener. editPoint() is where an edit is cheap.
+    void prepareEditAt(Pos pos);
+    Pos editPoint() const;
     // Replaces [from, to) by `bytes` as one undo step of one remove and one insert, whatever
     // the size (a replace-all passes the whole new text here); undo and redo cost O(size).
     // Never joins a typing run. Call it inside a group to give the step its caret states.

@@ -434,6 +434,13 @@ void Editor::setCaret(Point p)
     m_impl->moveCaret(p, Extend::None);
 }
 
+void Editor::prepareForTyping()
+{
+    auto &d = *m_impl;
+    const Point at = d.sel.caret();
+    d.doc.prepareEditAt(d.doc.lineStart(at.line) + d.columns.hit(at.line, at.column).byte);
+}
+
 Point Editor::blockBegin() const
 {
     return m_impl->block().begin;

@@ -62,6 +62,9 @@ public:
     // character moves to its first) and ends the selection.
     Point caret() const;
     void setCaret(Point p);
+    // For idle time after the caret moved: readies the text for typing at the caret, so that
+    // the first key after a jump far across a huge text moves no bytes. Changes nothing seen.
+    void prepareForTyping();
 
     // Selection; blockBegin <= blockEnd.
     Point blockBegin() const;

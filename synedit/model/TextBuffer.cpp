@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -261,6 +262,12 @@ Line TextBuffer::insert(Pos pos, std::string_view bytes)
         lines.insertPartitions(line + 1, starts.data(), Pos(starts.size()));
         return Line(starts.size());
     });
+}
+
+void TextBuffer::prepareEditAt(Pos pos)
+{
+    if (std::abs(pos - m_bytes.gapStart()) > FarEditPoint)
+        m_bytes.gapTo(pos);
 }
 
 Line TextBuffer::erase(Pos pos, Pos len)

@@ -56,6 +56,12 @@ public:
     // Positions must lie in [0, length()]; returns the number of '\n' inserted or removed.
     Line insert(Pos pos, std::string_view bytes);
     Line erase(Pos pos, Pos length);
+    // Where an edit moves no bytes (the gap); prepareEditAt(pos) brings it to `pos` (in
+    // [0, length()]) when it lies more than FarEditPoint bytes away. The text stays the same;
+    // views of it are void.
+    Pos editPoint() const { return m_bytes.gapStart(); }
+    void prepareEditAt(Pos pos);
+    static constexpr Pos FarEditPoint = Pos(256) << 10;
 
     bool check() const;
 

@@ -78,6 +78,11 @@ TSynEdit::TSynEdit(QWidget *parent)
         m_caretVisible = !m_caretVisible;
         updateCaret();
     });
+    // A jump across a huge line would make the first key after it move megabytes of text;
+    // once the caret has rested a moment, that happens before the key instead.
+    m_typingReady.setSingleShot(true);
+    m_typingReady.setInterval(50);
+    connect(&m_typingReady, &QTimer::timeout, this, [this] { m_editor->prepareForTyping(); });
     remeasure();
 }
 
@@ -259,8 +264,10 @@ void TSynEdit::endUpdate()
 void TSynEdit::onStatus(std::uint32_t changes)
 {
     updateScrollBars();
-    if (changes & (syn::scCaretX | syn::scCaretY))
+    if (changes & (syn::scCaretX | syn::scCaretY)) {
         restartCaretBlink();
+        m_typingReady.start();
+    }
     if ((changes & syn::scSelection) && m_editor->selAvail())
         offerPrimarySelection();
     viewport()->update();

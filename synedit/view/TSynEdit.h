@@ -199,5 +199,6 @@ private:
     WheelRest m_wheelColumns;
 
     QTimer m_blinkTimer;
+    QTimer m_typingReady; // readies the text for typing once the caret rests
     bool m_caretVisible = true;
 };

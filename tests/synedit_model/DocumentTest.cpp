@@ -304,3 +304,32 @@ TEST(DocumentTest, OutOfRangeArgumentsAreClamped)
     EXPECT_EQ(doc.changeMark(5), ChangeMark::None);
     EXPECT_TRUE(doc.check());
 }
+
+// Readying a far edit point moves where edits are cheap and nothing else: the text, undo and
+// the line index stay as they were.
+TEST(DocumentTest, ReadyingAFarEditPointChangesNothingButWhereEditsAreCheap)
+{
+    std::string text;
+    for (int i = 0; i < 40'000; ++i)
+        text += "zeile " + std::to_string(i) + "\n";
+    Document doc;
+    doc.setText(text);
+    doc.insert(10, "A");
+    doc.prepareEditAt(20);
+    EXPECT_EQ(doc.editPoint(), 11) << "a near edit point stays";
+    const Pos far = Pos(text.size()) - 5;
+    doc.prepareEditAt(far);
+    EXPECT_EQ(doc.editPoint(), far);
+    std::string edited = text;
+    edited.insert(10, "A");
+    EXPECT_EQ(doc.text(), edited);
+    EXPECT_TRUE(doc.check());
+    doc.insert(far, "B");
+    doc.prepareEditAt(-5);
+    EXPECT_EQ(doc.editPoint(), 0) << "clamped";
+    doc.undo();
+    doc.undo();
+    EXPECT_EQ(doc.text(), text);
+    EXPECT_EQ(doc.lineStart(39'999), Pos(text.rfind("zeile")));
+    EXPECT_TRUE(doc.check());
+}

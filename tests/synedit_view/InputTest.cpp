@@ -184,4 +184,30 @@ TEST_F(InputTest, TypingScrollsWithRoomCaretMovesOnlyAsFarAsNeeded)
     EXPECT_EQ(ed->editor().leftChar(), 99 - 5);
 }
 
+// A jump far across a huge line: once the caret rests, the text is readied for typing there, so
+// the first key moves no megabytes; a short move leaves the text as it is.
+TEST_F(InputTest, TheTextIsReadiedForTypingWhereTheCaretRests)
+{
+    constexpr std::int64_t half = std::int64_t(3) << 19;
+    ed->setText(std::string(2 * half, 'a') + "\nzwei");
+    const syn::Document &doc = ed->editor().document();
+    const auto restsAt = [&](syn::Pos at) {
+        for (int i = 0; i < 200 && doc.editPoint() != at; ++i)
+            QTest::qWait(10);
+        return doc.editPoint() == at;
+    };
+    ed->setCaretXY({half + 1, 1});
+    EXPECT_TRUE(restsAt(half));
+    QTest::keyClicks(ed.get(), "x");
+    EXPECT_EQ(doc.text().substr(std::size_t(half - 1), 3), "axa");
+    EXPECT_EQ(doc.editPoint(), half + 1);
+
+    ed->setCaretXY({half + 1001, 1});
+    QTest::qWait(150);
+    EXPECT_EQ(doc.editPoint(), half + 1) << "a near caret needs no readying";
+    ed->setCaretXY({1, 2});
+    EXPECT_TRUE(restsAt(2 * half + 2));
+    EXPECT_EQ(doc.text(), std::string(half, 'a') + "x" + std::string(half, 'a') + "\nzwei");
+}
+
 } // namespace
