@@ -5,6 +5,7 @@
 #include "DocumentJournal.h"
 #include "Editor.h"
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -98,6 +99,9 @@ BENCHMARK(BM_ReplaceAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // (a neighbour's load, where the text's memory lands) falls on both alike: compare the medians.
 int main(int argc, char **argv)
 {
+    // The journal's timer needs an application; no event loop runs, as none runs while a key
+    // is handled, so staged keys reach the writer every few hundred.
+    QCoreApplication app(argc, argv);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     static char repetitions[] = "--benchmark_repetitions=20";
     std::vector<char *> args{argv[0], interleave, repetitions};

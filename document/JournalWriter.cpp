@@ -17,6 +17,8 @@ namespace {
 constexpr std::chrono::milliseconds GatherTime{200};
 // Typing goes into one record up to this many bytes; a new record starts after that.
 constexpr std::size_t MaxExtendedBytes = 4096;
+// Staged edits go to the writer after this many, whether or not the caller publishes them.
+constexpr std::uint64_t PublishEvery = 256;
 // A burst of edits (a held key, a script of replaces) is written in batches of about this
 // size rather than waiting for the gather time, so that the buffers stay small.
 constexpr std::size_t EarlyBatchBytes = std::size_t(1) << 20;
@@ -49,6 +51,7 @@ JournalWriter::JournalWriter(FailureHandler onFailure)
 
 JournalWriter::~JournalWriter()
 {
+    publish();
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -61,6 +64,7 @@ JournalWriter::~JournalWriter()
 void JournalWriter::begin(std::string path, JournalBase base, bool checksumOfFile,
                           std::shared_ptr<const JournalLock> journalLock)
 {
+    publish();
     std::lock_guard lock(m_mutex);
     m_commands.push_back({Command::Kind::Begin,
                           m_queue.size(),
@@ -69,16 +73,15 @@ void JournalWriter::begin(std::string path, JournalBase base, bool checksumOfFil
                           std::move(base),
                           checksumOfFile,
                           std::move(journalLock)});
-    m_openRecord = NoOpenRecord;
     ++m_queued;
     m_wake.notify_one();
 }
 
 void JournalWriter::discard()
 {
+    publish();
     std::lock_guard lock(m_mutex);
     m_commands.push_back({Command::Kind::Discard, m_queue.size(), {}, {}, {}, false, nullptr});
-    m_openRecord = NoOpenRecord;
     ++m_queued;
     m_wake.notify_one();
 }
@@ -109,23 +112,39 @@ void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::s
         size >= LargeJournalRecord || !more.empty())
         return appendRecord(size,
                             [&](char *at) { writeJournalReplace(at, pos, removed, bytes, more); });
-    std::lock_guard lock(m_mutex);
-    if (m_failed)
+    if (m_failed.load(std::memory_order_relaxed))
         return;
-    const std::size_t before = m_queue.size();
-    // A key typed right after the last one, its record not yet taken by the writer, joins it:
-    // a byte more instead of a record of fifty.
+    // A key typed right after the last one joins its record: a byte more instead of a record
+    // of fifty, and no lock.
     if (removed == 0 && pos == m_openEnd && m_openRecord != NoOpenRecord &&
         m_openInserted + bytes.size() <= MaxExtendedBytes) {
         m_openInserted += bytes.size();
-        extendJournalReplace(m_queue, m_openRecord, bytes, m_openInserted);
+        extendJournalReplace(m_staged, m_openRecord, bytes, m_openInserted);
     } else {
-        m_openRecord = before;
+        m_openRecord = m_staged.size();
         m_openInserted = bytes.size();
-        appendJournalReplace(m_queue, pos, removed, bytes);
+        appendJournalReplace(m_staged, pos, removed, bytes);
     }
     m_openEnd = pos + std::int64_t(bytes.size());
-    queued(before);
+    if (++m_stagedEdits >= PublishEvery || m_staged.size() >= EarlyBatchBytes)
+        publish();
+}
+
+void JournalWriter::publish()
+{
+    if (m_staged.empty())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_failed) {
+            const std::size_t before = m_queue.size();
+            m_queue.append(m_staged);
+            queued(before, m_stagedEdits);
+        }
+    }
+    m_staged.clear();
+    m_stagedEdits = 0;
+    m_openRecord = NoOpenRecord;
 }
 
 void JournalWriter::queueLarge(JournalRecordBuffer record)
@@ -135,13 +154,12 @@ void JournalWriter::queueLarge(JournalRecordBuffer record)
         return;
     m_commands.push_back(
         {Command::Kind::Record, m_queue.size(), std::move(record), {}, {}, false, nullptr});
-    m_openRecord = NoOpenRecord;
     queued(m_queue.size());
 }
 
-void JournalWriter::queued(std::size_t sizeBefore)
+void JournalWriter::queued(std::size_t sizeBefore, std::uint64_t edits)
 {
-    ++m_queued;
+    m_queued += edits;
     // Only a writer waiting for its first record is woken: a wake is a system call, and a
     // writer that is gathering takes this record with its batch anyway.
     if (m_writerIdle) {
@@ -154,6 +172,7 @@ void JournalWriter::queued(std::size_t sizeBefore)
 
 void JournalWriter::flush()
 {
+    publish();
     std::unique_lock lock(m_mutex);
     const std::uint64_t target = m_queued;
     ++m_flushWanted;
@@ -197,7 +216,6 @@ void JournalWriter::run()
         });
         m_batch.swap(m_queue);
         m_batchCommands.swap(m_commands);
-        m_openRecord = NoOpenRecord;
         const std::uint64_t count = m_queued - taken;
         taken = m_queued;
         lock.unlock();

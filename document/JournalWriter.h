@@ -1,12 +1,14 @@
 // Writes a journal of edits from a thread of its own: the caller only appends each edit's record
 // to a queue of bytes, the thread writes it and syncs the file, so that typing never waits for
-// the disk.
+// the disk. Typed text is first staged on the caller's side, without a lock, and handed to the
+// thread every few hundred keys or when the caller publishes it.
 #pragma once
 
 #include "Journal.h"
 #include "JournalLock.h"
 #include "JournalRecordBuffer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -29,6 +31,7 @@ public:
     ~JournalWriter(); // writes and syncs what is queued, then stops
     JournalWriter(const JournalWriter &) = delete;
     JournalWriter &operator=(const JournalWriter &) = delete;
+    // Every call below comes from one thread, the caller's (the editor's).
 
     // Later edits go to the journal file `path` on `base` (created, or emptied, at the first
     // edit; its folder is created with mode 0700). With `checksumOfFile` the base's checksum is
@@ -42,9 +45,15 @@ public:
     // start it again on the same base unless begin() gives a new one.
     void discard();
     void append(const JournalEdit &edit);
-    // The bytes may come in two pieces, one after the other.
+    // The bytes may come in two pieces, one after the other. A small replace is staged: it
+    // reaches the writer with the next publish() (or any other call here, or the next few
+    // hundred staged ones).
     void appendReplace(std::int64_t pos, std::int64_t removed, std::string_view bytes,
                        std::string_view more = {});
+    bool staged() const { return !m_staged.empty(); }
+    // Hands the staged edits to the writer; the caller does so within a moment of staging
+    // them (the window: 100 ms), so that the disk holds them within a second.
+    void publish();
     // Each of `ranges` (with `begin` and `end`) became `bytes`.
     template <class Ranges> void appendRanges(const Ranges &ranges, std::string_view bytes);
     // A record of `size` bytes that `write(at)` puts at `at`, its checksum left open.
@@ -73,7 +82,7 @@ private:
         std::shared_ptr<const JournalLock> lock;
     };
 
-    void queued(std::size_t sizeBefore); // on the caller's thread, under the lock
+    void queued(std::size_t sizeBefore, std::uint64_t edits = 1); // the caller's, under the lock
     void queueLarge(JournalRecordBuffer record);
     void run();
     void execute(Command &command);
@@ -96,14 +105,18 @@ private:
     std::uint64_t m_queued = 0;           // edits and commands queued so far
     std::uint64_t m_done = 0;
     bool m_stop = false;
-    bool m_failed = false;
-    bool m_writerIdle = false; // waiting for a first record; the next one wakes it
-    int m_flushWanted = 0;     // callers of flush() waiting
-    // The last record in m_queue while typing may still go on at its end: where it starts, and
-    // the position its inserted bytes end at. Anything queued after it closes it.
+    std::atomic<bool> m_failed = false; // also read without the lock
+    bool m_writerIdle = false;          // waiting for a first record; the next one wakes it
+    int m_flushWanted = 0;              // callers of flush() waiting
+
+    // The caller's: small replaces not yet handed to the writer, and the last of them while
+    // typing may still go on at its end (where it starts, its inserted bytes, the position they
+    // end at).
     static constexpr std::size_t NoOpenRecord = std::size_t(-1);
+    std::string m_staged;
+    std::uint64_t m_stagedEdits = 0;
     std::size_t m_openRecord = NoOpenRecord;
-    std::size_t m_openInserted = 0; // bytes
+    std::size_t m_openInserted = 0;
     std::int64_t m_openEnd = 0;
 
     // Owned by the writer's thread.
@@ -130,6 +143,7 @@ void JournalWriter::appendRanges(const Ranges &ranges, std::string_view bytes)
 
 template <class Write> void JournalWriter::appendRecord(std::size_t size, const Write &write)
 {
+    publish();
     if (size >= LargeJournalRecord) {
         JournalRecordBuffer record(size);
         if (record.data() != nullptr)
@@ -139,7 +153,6 @@ template <class Write> void JournalWriter::appendRecord(std::size_t size, const 
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return;
-    m_openRecord = NoOpenRecord;
     const std::size_t before = m_queue.size();
     m_queue.resize(before + size);
     write(m_queue.data() + before);

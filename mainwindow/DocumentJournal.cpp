@@ -19,6 +19,14 @@ DocumentJournal::DocumentJournal(syn::Document &document,
     : m_document(document), m_writer(std::move(onFailure))
 {
     m_document.setEditObserver(this);
+    // Keys are staged on this thread without a lock; 100 ms after the first of a run they go
+    // to the writer, which syncs them within its gathering time: well within a second.
+    m_publish.setSingleShot(true);
+    m_publish.setInterval(100);
+    QObject::connect(&m_publish, &QTimer::timeout, [this] {
+        m_publishing = false;
+        m_writer.publish();
+    });
 }
 
 DocumentJournal::~DocumentJournal()
@@ -144,7 +152,17 @@ void DocumentJournal::lostTrack()
 
 void DocumentJournal::replaced(syn::Pos pos, syn::Pos removed, std::string_view inserted)
 {
-    m_writer.appendReplace(pos, removed, inserted);
+    replace(pos, removed, inserted, {});
+}
+
+void DocumentJournal::replace(syn::Pos pos, syn::Pos removed, std::string_view bytes,
+                              std::string_view more)
+{
+    m_writer.appendReplace(pos, removed, bytes, more);
+    if (!m_publishing && m_writer.staged()) {
+        m_publishing = true;
+        m_publish.start();
+    }
 }
 
 void DocumentJournal::replacedInPieces(syn::Pos pos, syn::SplitView removed,
@@ -162,7 +180,7 @@ void DocumentJournal::replacedInPieces(syn::Pos pos, syn::SplitView removed,
     // Any other swap is journaled as a copy of the text it brings, up to the largest copy.
     if (inserted.size() > largestCopy)
         return lostTrack();
-    m_writer.appendReplace(pos, removed.size(), inserted.first, inserted.second);
+    replace(pos, removed.size(), inserted.first, inserted.second);
 }
 
 void DocumentJournal::replacedEach(std::span<const syn::TextRange> ranges, std::string_view bytes)

@@ -8,6 +8,7 @@
 #include "JournalWriter.h"
 #include "Recovery.h"
 
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,7 @@ public:
 private:
     // Claims a journal for the key, unless the one held is the key's already.
     void useJournalOf(const std::string &key);
+    void replace(syn::Pos pos, syn::Pos removed, std::string_view bytes, std::string_view more);
 
     syn::Document &m_document;
     document::JournalWriter m_writer;
@@ -61,4 +63,6 @@ private:
     std::string m_journalPath;
     std::shared_ptr<document::JournalLock> m_lock; // the writer keeps it until it lets go too
     document::JournalReplaceAll m_replaceAll;
+    QTimer m_publish;          // hands typed keys to the writer a moment after the first
+    bool m_publishing = false; // m_publish runs (asking the timer costs more than a key)
 };

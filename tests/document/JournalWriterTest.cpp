@@ -114,7 +114,7 @@ TEST(JournalWriter, TypingOnJoinsTheLastRecordAndReplaysTheSame)
     EXPECT_EQ(std::vector<JournalEdit>(contents->edits.begin(), contents->edits.begin() + 4),
               (std::vector<JournalEdit>{replace(3, 2, "Hallo"), typed(0, ">"), replace(1, 1, "x"),
                                         typed(1, "y")}));
-    EXPECT_LE(contents->edits.size(), 6u);
+    EXPECT_LE(contents->edits.size(), 4u + 5000 / 256 + 2) << "a record per run handed over";
     std::string replayed = "0123456789abcdef", expected = replayed;
     ASSERT_EQ(document::applyJournalEdits(expected, edits), edits.size());
     ASSERT_EQ(document::applyJournalEdits(replayed, contents->edits), contents->edits.size());
