@@ -67,6 +67,10 @@ void appendJournalReplace(std::string &out, std::int64_t pos, std::int64_t remov
 // it would replay anyway. Inline: it runs on every keystroke.
 inline void extendJournalReplace(std::string &out, std::size_t at, std::string_view bytes,
                                  std::size_t inserted);
+// Makes the open replace record at `at`, the last one in `out`, remove `removed` bytes at `pos`
+// and insert the first `inserted` of its bytes (deletions joined to it).
+inline void rewriteJournalReplace(std::string &out, std::size_t at, std::int64_t pos,
+                                  std::int64_t removed, std::size_t inserted);
 // Each of `ranges` (anything with `begin` and `end` positions) became `bytes`.
 template <class Ranges>
 void appendJournalRanges(std::string &out, const Ranges &ranges, std::string_view bytes);
@@ -116,6 +120,18 @@ inline void extendJournalReplace(std::string &out, std::size_t at, std::string_v
     std::memset(out.data() + end + bytes.size(), 0, RecordTail);
     put64(out.data() + at + 8, 24 + inserted); // the payload: position, removed, count, bytes
     put64(out.data() + at + 32, inserted);     // after kind, payload, position and removed
+}
+
+inline void rewriteJournalReplace(std::string &out, std::size_t at, std::int64_t pos,
+                                  std::int64_t removed, std::size_t inserted)
+{
+    using namespace journal_detail;
+    out.resize(at + RecordHead + 24 + inserted);
+    out.append(RecordTail, '\0');
+    put64(out.data() + at + 8, 24 + inserted);
+    put64(out.data() + at + 16, std::uint64_t(pos));
+    put64(out.data() + at + 24, std::uint64_t(removed));
+    put64(out.data() + at + 32, inserted);
 }
 
 template <class Ranges> std::size_t journalRangesSize(const Ranges &ranges, std::string_view bytes)

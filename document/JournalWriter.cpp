@@ -114,18 +114,32 @@ void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::s
                             [&](char *at) { writeJournalReplace(at, pos, removed, bytes, more); });
     if (m_failed.load(std::memory_order_relaxed))
         return;
-    // A key typed right after the last one joins its record: a byte more instead of a record
-    // of fifty, and no lock.
-    if (removed == 0 && pos == m_openEnd && m_openRecord != NoOpenRecord &&
+    // Typing and deleting at the end of the last record join it, as they would replay: a
+    // record per run of keys instead of fifty bytes per key, and no lock.
+    const bool open = m_openRecord != NoOpenRecord;
+    if (open && removed == 0 && pos == m_openEnd &&
         m_openInserted + bytes.size() <= MaxExtendedBytes) {
         m_openInserted += bytes.size();
         extendJournalReplace(m_staged, m_openRecord, bytes, m_openInserted);
+    } else if (open && bytes.empty() && (pos == m_openEnd || pos + removed == m_openEnd)) {
+        if (pos == m_openEnd) { // Delete: the bytes after the inserted ones
+            m_openRemoved += removed;
+        } else if (pos >= m_openPos) { // Backspace over inserted bytes
+            m_openInserted = std::size_t(pos - m_openPos);
+        } else { // Backspace over all of them and the bytes before
+            m_openRemoved += m_openPos - pos;
+            m_openPos = pos;
+            m_openInserted = 0;
+        }
+        rewriteJournalReplace(m_staged, m_openRecord, m_openPos, m_openRemoved, m_openInserted);
     } else {
         m_openRecord = m_staged.size();
+        m_openPos = pos;
+        m_openRemoved = removed;
         m_openInserted = bytes.size();
         appendJournalReplace(m_staged, pos, removed, bytes);
     }
-    m_openEnd = pos + std::int64_t(bytes.size());
+    m_openEnd = m_openPos + std::int64_t(m_openInserted);
     if (++m_stagedEdits >= PublishEvery || m_staged.size() >= EarlyBatchBytes)
         publish();
 }

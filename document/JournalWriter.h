@@ -110,12 +110,14 @@ private:
     int m_flushWanted = 0;              // callers of flush() waiting
 
     // The caller's: small replaces not yet handed to the writer, and the last of them while
-    // typing may still go on at its end (where it starts, its inserted bytes, the position they
-    // end at).
+    // typing or deleting may still go on at its end (where it starts in m_staged, its position,
+    // removed and inserted bytes, and the position they end at).
     static constexpr std::size_t NoOpenRecord = std::size_t(-1);
     std::string m_staged;
     std::uint64_t m_stagedEdits = 0;
     std::size_t m_openRecord = NoOpenRecord;
+    std::int64_t m_openPos = 0;
+    std::int64_t m_openRemoved = 0;
     std::size_t m_openInserted = 0;
     std::int64_t m_openEnd = 0;
 

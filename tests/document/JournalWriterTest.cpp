@@ -101,8 +101,8 @@ TEST(JournalWriter, TypingOnJoinsTheLastRecordAndReplaysTheSame)
         return JournalEdit{JournalEdit::Kind::Replace, pos, removed, {}, std::move(bytes)};
     };
     std::vector<JournalEdit> edits{replace(3, 2, "H"), typed(4, "a"),     typed(5, "llo"),
-                                   typed(0, ">"),      replace(1, 1, ""), typed(1, "x"),
-                                   typed(1, "y")};
+                                   typed(0, ">"),      replace(2, 1, ""), typed(2, "x"),
+                                   typed(2, "y")};
     for (int i = 0; i < 5000; ++i) // more than one record may hold
         edits.push_back(typed(10 + i, std::string(1, char('a' + i % 26))));
     for (const JournalEdit &edit : edits)
@@ -112,8 +112,8 @@ TEST(JournalWriter, TypingOnJoinsTheLastRecordAndReplaysTheSame)
     ASSERT_TRUE(contents);
     ASSERT_GE(contents->edits.size(), 5u);
     EXPECT_EQ(std::vector<JournalEdit>(contents->edits.begin(), contents->edits.begin() + 4),
-              (std::vector<JournalEdit>{replace(3, 2, "Hallo"), typed(0, ">"), replace(1, 1, "x"),
-                                        typed(1, "y")}));
+              (std::vector<JournalEdit>{replace(3, 2, "Hallo"), typed(0, ">"), replace(2, 1, "x"),
+                                        typed(2, "y")}));
     EXPECT_LE(contents->edits.size(), 4u + 5000 / 256 + 2) << "a record per run handed over";
     std::string replayed = "0123456789abcdef", expected = replayed;
     ASSERT_EQ(document::applyJournalEdits(expected, edits), edits.size());
@@ -127,6 +127,49 @@ TEST(JournalWriter, TypingOnJoinsTheLastRecordAndReplaysTheSame)
     contents = document::readJournal(TempFolder::read(journal));
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->edits, std::vector<JournalEdit>{typed(1, "b")});
+}
+
+// Deleting at the end of the last record joins it too: Backspace over typed text and on into the
+// text before it, Delete after it; each run replays to the same text as its edits.
+TEST(JournalWriter, DeletingAtTheEndOfTheLastRecordJoinsIt)
+{
+    const auto replace = [](std::int64_t pos, std::int64_t removed, std::string bytes) {
+        return JournalEdit{JournalEdit::Kind::Replace, pos, removed, {}, std::move(bytes)};
+    };
+    const auto erase = [&](std::int64_t pos, std::int64_t removed) {
+        return replace(pos, removed, "");
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<JournalEdit> edits, records;
+    } cases[] = {
+        {"backspace through typing",
+         {typed(5, "abc"), erase(7, 1), erase(6, 1), erase(5, 1), erase(4, 1), erase(3, 1)},
+         {erase(3, 2)}},
+        {"delete after typing", {typed(5, "ab"), erase(7, 1), erase(7, 2)}, {replace(5, 3, "ab")}},
+        {"backspace run", {erase(9, 1), erase(8, 1), erase(6, 2)}, {erase(6, 4)}},
+        {"delete run", {erase(4, 1), erase(4, 1), erase(4, 3)}, {erase(4, 5)}},
+        {"a typo fixed", {typed(5, "ab"), erase(6, 1), typed(6, "c")}, {typed(5, "ac")}},
+        {"inside the typing", {typed(5, "ab"), erase(5, 1)}, {typed(5, "ab"), erase(5, 1)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path journal = folder.path() / "x.journal";
+        document::JournalWriter writer(nullptr);
+        writer.begin(journal.string(), {}, false);
+        for (const JournalEdit &edit : c.edits)
+            writer.append(edit);
+        writer.flush();
+        const auto contents = document::readJournal(TempFolder::read(journal));
+        ASSERT_TRUE(contents);
+        EXPECT_EQ(contents->edits, c.records);
+        std::string replayed = "0123456789abcdef", expected = replayed;
+        ASSERT_EQ(document::applyJournalEdits(expected, c.edits), c.edits.size());
+        document::applyJournalEdits(replayed, contents->edits);
+        EXPECT_EQ(replayed, expected);
+    }
 }
 
 TEST(JournalWriter, AJournalThatCannotBeWrittenIsReportedOnceAndEditsGoOn)
