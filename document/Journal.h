@@ -62,15 +62,13 @@ std::string encodeJournalEdit(const JournalEdit &edit);
 // with its checksum left open, to be filled by sealJournalRecords on another thread.
 void appendJournalReplace(std::string &out, std::int64_t pos, std::int64_t removed,
                           std::string_view bytes);
-// Adds `bytes` to the inserted bytes of the open replace record at `at`, the last one in `out`,
-// which then holds `inserted` bytes: text typed on at the end of an insertion is one record, as
-// it would replay anyway. Inline: it runs on every keystroke.
-inline void extendJournalReplace(std::string &out, std::size_t at, std::string_view bytes,
-                                 std::size_t inserted);
 // Makes the open replace record at `at`, the last one in `out`, remove `removed` bytes at `pos`
-// and insert the first `inserted` of its bytes (deletions joined to it).
+// and insert the first `kept` of its inserted bytes followed by `added`: typing and deleting
+// at the end of an insertion join its record, as they would replay anyway. Inline: it runs on
+// every keystroke.
 inline void rewriteJournalReplace(std::string &out, std::size_t at, std::int64_t pos,
-                                  std::int64_t removed, std::size_t inserted);
+                                  std::int64_t removed, std::size_t kept,
+                                  std::string_view added = {});
 // Each of `ranges` (anything with `begin` and `end` positions) became `bytes`.
 template <class Ranges>
 void appendJournalRanges(std::string &out, const Ranges &ranges, std::string_view bytes);
@@ -110,24 +108,17 @@ inline std::size_t journalReplaceSize(std::size_t bytes)
     return RecordHead + 24 + bytes + RecordTail; // position, removed, count, bytes
 }
 
-inline void extendJournalReplace(std::string &out, std::size_t at, std::string_view bytes,
-                                 std::size_t inserted)
-{
-    using namespace journal_detail;
-    const std::size_t end = out.size() - RecordTail;
-    out.resize(out.size() + bytes.size());
-    std::memcpy(out.data() + end, bytes.data(), bytes.size());
-    std::memset(out.data() + end + bytes.size(), 0, RecordTail);
-    put64(out.data() + at + 8, 24 + inserted); // the payload: position, removed, count, bytes
-    put64(out.data() + at + 32, inserted);     // after kind, payload, position and removed
-}
-
 inline void rewriteJournalReplace(std::string &out, std::size_t at, std::int64_t pos,
-                                  std::int64_t removed, std::size_t inserted)
+                                  std::int64_t removed, std::size_t kept, std::string_view added)
 {
     using namespace journal_detail;
-    out.resize(at + RecordHead + 24 + inserted);
-    out.append(RecordTail, '\0');
+    const std::size_t inserted = kept + added.size();
+    const std::size_t end = at + RecordHead + 24 + kept; // where `added` goes
+    out.resize(end + added.size() + RecordTail);
+    if (!added.empty())
+        std::memcpy(out.data() + end, added.data(), added.size());
+    std::memset(out.data() + end + added.size(), 0, RecordTail);
+    // After the kind: the payload's length (position, removed, count, bytes), then its fields.
     put64(out.data() + at + 8, 24 + inserted);
     put64(out.data() + at + 16, std::uint64_t(pos));
     put64(out.data() + at + 24, std::uint64_t(removed));

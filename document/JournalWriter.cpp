@@ -117,12 +117,14 @@ void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::s
     // Typing and deleting at the end of the last record join it, as they would replay: a
     // record per run of keys instead of fifty bytes per key, and no lock.
     const bool open = m_openRecord != NoOpenRecord;
-    if (open && removed == 0 && pos == m_openEnd &&
+    const std::int64_t openEnd = m_openPos + std::int64_t(m_openInserted);
+    if (open && removed == 0 && pos == openEnd &&
         m_openInserted + bytes.size() <= MaxExtendedBytes) {
+        rewriteJournalReplace(m_staged, m_openRecord, m_openPos, m_openRemoved, m_openInserted,
+                              bytes);
         m_openInserted += bytes.size();
-        extendJournalReplace(m_staged, m_openRecord, bytes, m_openInserted);
-    } else if (open && bytes.empty() && (pos == m_openEnd || pos + removed == m_openEnd)) {
-        if (pos == m_openEnd) { // Delete: the bytes after the inserted ones
+    } else if (open && bytes.empty() && (pos == openEnd || pos + removed == openEnd)) {
+        if (pos == openEnd) { // Delete: the bytes after the inserted ones
             m_openRemoved += removed;
         } else if (pos >= m_openPos) { // Backspace over inserted bytes
             m_openInserted = std::size_t(pos - m_openPos);
@@ -139,7 +141,6 @@ void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::s
         m_openInserted = bytes.size();
         appendJournalReplace(m_staged, pos, removed, bytes);
     }
-    m_openEnd = m_openPos + std::int64_t(m_openInserted);
     if (++m_stagedEdits >= PublishEvery || m_staged.size() >= EarlyBatchBytes)
         publish();
 }

@@ -111,7 +111,7 @@ private:
 
     // The caller's: small replaces not yet handed to the writer, and the last of them while
     // typing or deleting may still go on at its end (where it starts in m_staged, its position,
-    // removed and inserted bytes, and the position they end at).
+    // removed and inserted bytes).
     static constexpr std::size_t NoOpenRecord = std::size_t(-1);
     std::string m_staged;
     std::uint64_t m_stagedEdits = 0;
@@ -119,7 +119,6 @@ private:
     std::int64_t m_openPos = 0;
     std::int64_t m_openRemoved = 0;
     std::size_t m_openInserted = 0;
-    std::int64_t m_openEnd = 0;
 
     // Owned by the writer's thread.
     std::string m_path;

@@ -436,9 +436,7 @@ void Editor::setCaret(Point p)
 
 void Editor::prepareForTyping()
 {
-    auto &d = *m_impl;
-    const Point at = d.sel.caret();
-    d.doc.prepareEditAt(d.doc.lineStart(at.line) + d.columns.hit(at.line, at.column).byte);
+    m_impl->doc.prepareEditAt(m_impl->posOf(m_impl->sel.caret()));
 }
 
 Point Editor::blockBegin() const
