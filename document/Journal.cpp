@@ -243,6 +243,19 @@ void appendJournalReplace(std::string &out, std::int64_t pos, std::int64_t remov
     writeJournalReplace(out.data() + start, pos, removed, bytes);
 }
 
+void closeJournalReplace(std::string &out, std::size_t at, std::int64_t pos, std::int64_t removed,
+                         std::size_t inserted)
+{
+    using namespace journal_detail;
+    out.resize(at + RecordHead + 24 + inserted + RecordTail);
+    std::memset(out.data() + out.size() - RecordTail, 0, RecordTail);
+    // After the kind: the payload's length (position, removed, count, bytes), then its fields.
+    put64(out.data() + at + 8, 24 + inserted);
+    put64(out.data() + at + 16, std::uint64_t(pos));
+    put64(out.data() + at + 24, std::uint64_t(removed));
+    put64(out.data() + at + 32, inserted);
+}
+
 std::size_t journalEachSize(std::size_t count, std::size_t bytes)
 {
     using namespace journal_detail;

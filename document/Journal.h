@@ -62,13 +62,11 @@ std::string encodeJournalEdit(const JournalEdit &edit);
 // with its checksum left open, to be filled by sealJournalRecords on another thread.
 void appendJournalReplace(std::string &out, std::int64_t pos, std::int64_t removed,
                           std::string_view bytes);
-// Makes the open replace record at `at`, the last one in `out`, remove `removed` bytes at `pos`
-// and insert the first `kept` of its inserted bytes followed by `added`: typing and deleting
-// at the end of an insertion join its record, as they would replay anyway. Inline: it runs on
-// every keystroke.
-inline void rewriteJournalReplace(std::string &out, std::size_t at, std::int64_t pos,
-                                  std::int64_t removed, std::size_t kept,
-                                  std::string_view added = {});
+// Closes the replace record at `at`, the last one in `out`, which was appended and then left
+// open while typing and deleting at its end went on: its inserted bytes run to the end of
+// `out`, `inserted` of them, and its fields and checksum are written now.
+void closeJournalReplace(std::string &out, std::size_t at, std::int64_t pos, std::int64_t removed,
+                         std::size_t inserted);
 // Each of `ranges` (anything with `begin` and `end` positions) became `bytes`.
 template <class Ranges>
 void appendJournalRanges(std::string &out, const Ranges &ranges, std::string_view bytes);

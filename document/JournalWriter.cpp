@@ -115,13 +115,13 @@ void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::s
     if (m_failed.load(std::memory_order_relaxed))
         return;
     // Typing and deleting at the end of the last record join it, as they would replay: a
-    // record per run of keys instead of fifty bytes per key, and no lock.
+    // record per run of keys instead of fifty bytes per key, and no lock. Its fields are
+    // written when it closes; a key only appends its bytes.
     const bool open = m_openRecord != NoOpenRecord;
     const std::int64_t openEnd = m_openPos + std::int64_t(m_openInserted);
     if (open && removed == 0 && pos == openEnd &&
         m_openInserted + bytes.size() <= MaxExtendedBytes) {
-        rewriteJournalReplace(m_staged, m_openRecord, m_openPos, m_openRemoved, m_openInserted,
-                              bytes);
+        m_staged.append(bytes);
         m_openInserted += bytes.size();
     } else if (open && bytes.empty() && (pos == openEnd || pos + removed == openEnd)) {
         if (pos == openEnd) { // Delete: the bytes after the inserted ones
@@ -133,22 +133,34 @@ void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::s
             m_openPos = pos;
             m_openInserted = 0;
         }
-        rewriteJournalReplace(m_staged, m_openRecord, m_openPos, m_openRemoved, m_openInserted);
+        m_staged.resize(m_openRecord + journalReplaceSize(m_openInserted) -
+                        journal_detail::RecordTail);
     } else {
+        closeOpenRecord();
         m_openRecord = m_staged.size();
         m_openPos = pos;
         m_openRemoved = removed;
         m_openInserted = bytes.size();
         appendJournalReplace(m_staged, pos, removed, bytes);
+        m_staged.resize(m_staged.size() - journal_detail::RecordTail);
     }
     if (++m_stagedEdits >= PublishEvery || m_staged.size() >= EarlyBatchBytes)
         publish();
+}
+
+void JournalWriter::closeOpenRecord()
+{
+    if (m_openRecord == NoOpenRecord)
+        return;
+    closeJournalReplace(m_staged, m_openRecord, m_openPos, m_openRemoved, m_openInserted);
+    m_openRecord = NoOpenRecord;
 }
 
 void JournalWriter::publish()
 {
     if (m_staged.empty())
         return;
+    closeOpenRecord();
     {
         std::lock_guard lock(m_mutex);
         if (!m_failed) {
@@ -159,7 +171,6 @@ void JournalWriter::publish()
     }
     m_staged.clear();
     m_stagedEdits = 0;
-    m_openRecord = NoOpenRecord;
 }
 
 void JournalWriter::queueLarge(JournalRecordBuffer record)

@@ -83,6 +83,7 @@ private:
     };
 
     void queued(std::size_t sizeBefore, std::uint64_t edits = 1); // the caller's, under the lock
+    void closeOpenRecord();
     void queueLarge(JournalRecordBuffer record);
     void run();
     void execute(Command &command);
@@ -111,7 +112,8 @@ private:
 
     // The caller's: small replaces not yet handed to the writer, and the last of them while
     // typing or deleting may still go on at its end (where it starts in m_staged, its position,
-    // removed and inserted bytes).
+    // removed and inserted bytes). That one is open: its bytes end m_staged, its fields are
+    // not written yet and its checksum is not there yet.
     static constexpr std::size_t NoOpenRecord = std::size_t(-1);
     std::string m_staged;
     std::uint64_t m_stagedEdits = 0;
