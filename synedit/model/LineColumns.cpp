@@ -268,7 +268,8 @@ std::optional<LineColumns::Kept> LineColumns::takeKept(std::uint64_t text, Line 
 }
 
 // Lines [first, first + removed) became [first, first + inserted). The first keeps the points
-// before the edit; the last takes the old last line's points behind the edit.
+// before the edit; the last takes the old last line's points behind the edit. An edit within one
+// line changes its points in place: typing in a long line neither copies nor allocates them.
 void LineColumns::moveIndexes(Line first, Line removed, Line inserted, Kept *leaving, Kept *back)
 {
     const TextChange change = m_doc.lastChange();
@@ -280,16 +281,23 @@ void LineColumns::moveIndexes(Line first, Line removed, Line inserted, Kept *lea
         for (auto &[line, index] : back->indexes)
             next.emplace(first + line, std::move(index));
     } else if (inserted > 0) {
-        const Pos headStart = m_doc.lineStart(first);
-        const std::int64_t editInHead = change.pos - headStart;
+        const bool inPlace = oldHead != m_indexes.end() && oldHead == oldTail && lastNew == first &&
+                             leaving == nullptr;
         Index head;
+        std::size_t keep = 1;
         if (oldHead != m_indexes.end()) {
+            const std::int64_t editInHead = change.pos - m_doc.lineStart(first);
             const std::vector<Point> &old = oldHead->second.points;
-            const auto keep = std::partition_point(old.begin(), old.end(), [&](const Point &p) {
-                return p.byte == 0 || p.byte + (MaxCharBytes - 1) <= editInHead;
-            });
-            head.points.assign(old.begin(), keep);
-            head.known = std::min(oldHead->second.known, head.points.size());
+            keep = std::size_t(std::partition_point(old.begin(), old.end(),
+                                                    [&](const Point &p) {
+                                                        return p.byte == 0 ||
+                                                               p.byte + (MaxCharBytes - 1) <=
+                                                                   editInHead;
+                                                    }) -
+                               old.begin());
+            if (!inPlace)
+                head.points.assign(old.begin(), old.begin() + std::ptrdiff_t(keep));
+            head.known = std::min(oldHead->second.known, keep);
             head.staleEnd = head.known;
         }
         head.length = m_doc.lineLength(first);
@@ -297,10 +305,11 @@ void LineColumns::moveIndexes(Line first, Line removed, Line inserted, Kept *lea
             const LineBytes s = m_doc.lineBytes(lastNew);
             const std::int64_t newEnd = change.pos + change.inserted - m_doc.lineStart(lastNew);
             const std::int64_t oldEnd = oldTail->second.length - (s.size() - newEnd);
-            Index tail = lastNew == first ? head : Index{};
-            tail.length = s.size();
-            if (oldEnd >= 0 && newEnd >= 0)
-                carryTail(tail, s, oldTail->second, oldEnd, newEnd);
+            // A swap keeps the old index for its undo; anything else gives it up.
+            Index tail = leaving ? oldTail->second : std::move(oldTail->second);
+            const Index lineStart;
+            const Index *before = inPlace ? nullptr : lastNew == first ? &head : &lineStart;
+            carryTail(tail, before, keep, s, oldEnd, newEnd);
             next.emplace(lastNew, std::move(tail));
         }
         if (lastNew != first || oldTail == m_indexes.end())
@@ -318,54 +327,91 @@ void LineColumns::moveIndexes(Line first, Line removed, Line inserted, Kept *lea
     m_indexes = std::move(next);
 }
 
-// `index` holds points of the new line up to the edit; `old` those of the old line, whose bytes
-// from `oldEnd` on are the new line's from `newEnd` on.
-void LineColumns::carryTail(Index &index, const LineBytes &s, const Index &old, std::int64_t oldEnd,
-                            std::int64_t newEnd) const
+// `index` holds the points of the old line whose bytes from `oldEnd` on are the new line's from
+// `newEnd` on, and becomes the new line's. Its points before the edit are `head`'s, or when
+// `head` is null the first `keep` of its own.
+void LineColumns::carryTail(Index &index, const Index *head, std::size_t keep, const LineBytes &s,
+                            std::int64_t oldEnd, std::int64_t newEnd) const
 {
+    std::vector<Point> &points = index.points;
     const std::int64_t shift = newEnd - oldEnd;
+    const std::size_t oldKnown = index.known;
+    const std::size_t prefix = head ? head->points.size() : keep;
+    std::size_t known = head ? head->known : std::min(index.known, keep);
     // The anchor: an old point far enough behind the edit that no character crosses into it,
     // on a byte that starts a character whatever precedes it (no continuation byte).
-    std::size_t a = 0;
-    while (a < old.points.size()) {
-        const std::int64_t b = old.points[a].byte;
-        if (b == old.length || (b >= oldEnd + (MaxCharBytes - 1) && (s[b + shift] & 0xC0) != 0x80))
+    std::size_t a = head ? 0 : keep;
+    while (a < points.size()) {
+        const std::int64_t b = points[a].byte;
+        if (b == index.length ||
+            (b >= oldEnd + (MaxCharBytes - 1) && (s[b + shift] & 0xC0) != 0x80))
             break;
         ++a;
     }
-    if (a == old.points.size() || old.points[a].byte < oldEnd)
-        return;
-    const std::size_t keep = index.points.size();
-    walkTo(index, s, old.points[a].byte + shift);
-    index.complete = false;
-    if (index.points.back().byte != old.points[a].byte + shift)
-        return;
-    const std::size_t anchor = index.points.size() - 1;
-    std::int64_t delta = index.points.back().column - old.points[a].column;
-    index.points.back().tabAhead = old.points[a].tabAhead;
-    bool tabPassed = false;
-    for (std::size_t k = a + 1; k < old.points.size(); ++k) {
-        const Point &before = index.points.back();
-        if (!tabPassed && old.points[k - 1].tabAhead && delta % TabWidth != 0) {
-            // The first tab behind the edit evens the columns out to whole tab stops.
-            const std::int64_t tab = findTab(s, before.byte);
-            bool seen = false;
-            const ColumnPoint at = walkUntil(s, {before.byte, before.column}, tab, &seen);
-            const std::int64_t oldColumn = at.column - delta;
-            delta = at.column + cellsOf('\t', at.column) - (oldColumn + cellsOf('\t', oldColumn));
-            tabPassed = true;
+    const bool anchored =
+        oldEnd >= 0 && newEnd >= 0 && a < points.size() && points[a].byte >= oldEnd;
+    // The new points from the last one before the edit up to the anchor.
+    Index walked;
+    walked.points.assign(1, head ? head->points.back() : points[keep - 1]);
+    if (anchored)
+        walkTo(walked, s, points[a].byte + shift);
+    const bool joined = anchored && walked.points.back().byte == points[a].byte + shift;
+    std::size_t tailFrom = points.size();
+    if (joined) {
+        // The old points behind the anchor, moved by the bytes and columns the edit changed.
+        tailFrom = a + 1;
+        Point &anchor = walked.points.back();
+        std::int64_t delta = anchor.column - points[a].column;
+        anchor.tabAhead = points[a].tabAhead;
+        bool tabPassed = false;
+        for (std::size_t k = tailFrom; k < points.size(); ++k) {
+            const Point &before = k == tailFrom ? anchor : points[k - 1];
+            const bool tabBefore = k == tailFrom ? points[a].tabAhead : points[k - 1].tabAhead;
+            if (!tabPassed && tabBefore && delta % TabWidth != 0) {
+                // The first tab behind the edit evens the columns out to whole tab stops.
+                const std::int64_t tab = findTab(s, before.byte);
+                bool seen = false;
+                const ColumnPoint at = walkUntil(s, {before.byte, before.column}, tab, &seen);
+                const std::int64_t oldColumn = at.column - delta;
+                delta =
+                    at.column + cellsOf('\t', at.column) - (oldColumn + cellsOf('\t', oldColumn));
+                tabPassed = true;
+            }
+            points[k].byte += shift;
+            points[k].column += delta;
         }
-        Point p = old.points[k];
-        p.byte += shift;
-        p.column += delta;
-        index.points.push_back(p);
     }
-    index.complete = old.complete;
+    // The points before tailFrom become the head's (or stay the first `keep`), then the walked
+    // ones: a few points moved in place, whatever the line's length.
+    const std::vector<Point> &w = walked.points;
+    std::vector<Point> put;
+    if (head) {
+        put = head->points;
+        put.back() = w.front();
+    } else {
+        points[keep - 1] = w.front();
+    }
+    put.insert(put.end(), w.begin() + 1, w.end());
+    const std::size_t from = head ? 0 : keep;
+    const auto at = points.begin() + std::ptrdiff_t(from);
+    if (const std::size_t old = tailFrom - from; put.size() > old)
+        points.insert(at + std::ptrdiff_t(old), put.size() - old, Point{});
+    else
+        points.erase(at + std::ptrdiff_t(put.size()), at + std::ptrdiff_t(old));
+    std::copy(put.begin(), put.end(), points.begin() + std::ptrdiff_t(from));
+    index.length = s.size();
+    index.complete = joined && index.complete;
+    if (!joined) {
+        index.known = index.staleEnd = known;
+        return;
+    }
     // Only what the points from the anchor on held before this edit may be compared again.
-    index.known = std::min(index.known, keep);
-    for (std::size_t k = index.known; k < anchor; ++k)
-        index.points[k].parity = -1;
-    index.staleEnd = old.known > a ? anchor + (old.known - a) : index.known;
+    const std::size_t anchor = prefix + w.size() - 2;
+    known = std::min(known, prefix);
+    index.known = known;
+    for (std::size_t k = known; k < anchor; ++k)
+        points[k].parity = -1;
+    index.staleEnd = oldKnown > a ? anchor + (oldKnown - a) : known;
 }
 
 void LineColumns::updateLongest(Line first, Line removed, Line inserted)

@@ -138,8 +138,8 @@ private:
     // Moves the indexes of lines behind the change, and those of the changed lines into
     // `leaving` when set; takes the changed lines' indexes from `back` when set.
     void moveIndexes(Line first, Line removed, Line inserted, Kept *leaving, Kept *back);
-    void carryTail(Index &index, const LineBytes &s, const Index &old, std::int64_t oldEnd,
-                   std::int64_t newEnd) const;
+    void carryTail(Index &index, const Index *head, std::size_t keep, const LineBytes &s,
+                   std::int64_t oldEnd, std::int64_t newEnd) const;
     void updateLongest(Line first, Line removed, Line inserted);
 
     Document &m_doc;
