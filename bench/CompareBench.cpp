@@ -123,11 +123,16 @@ bool skipSlow(benchmark::State &state, const Input &input, Op op, Kind kind)
         Input probe;
         probe.label = input.probe;
         const auto it = g_seconds.find(slowKey(probe, op, kind));
-        const double estimate = it == g_seconds.end() ? 0 : it->second * input.scale;
+        // A replace-all over a single line grows faster than the line in the peers
+        // (QPlainTextEdit's ran for over ten minutes on the 50 MB line, against 1.2 s at 1 MB).
+        const bool peer = kind != Kind::Lumevara && kind != Kind::Limit;
+        const bool squared =
+            peer && input.singleLine && (op == Op::Replace || op == Op::ReplaceUndo);
+        const double growth = squared ? input.scale * input.scale : input.scale;
+        const double estimate = it == g_seconds.end() ? 0 : it->second * growth;
         if (it != g_seconds.end() && estimate > kSlowSeconds)
             why = "estimated " + std::to_string(int(estimate)) + " s from " + input.probe;
-        else if (kind != Kind::Lumevara && kind != Kind::Limit &&
-                 g_slow.count(slowKey(probe, op, kind)))
+        else if (peer && g_slow.count(slowKey(probe, op, kind)))
             why = "estimated over a minute from " + input.probe;
     }
     if (why.empty())
