@@ -33,6 +33,18 @@ void put64(std::string &out, std::uint64_t value)
         out += char(value >> (8 * i) & 0xFF);
 }
 
+// A replace record's head and fields, up to its inserted bytes, which follow at the result.
+char *putReplaceHead(char *at, std::int64_t pos, std::int64_t removed, std::size_t inserted)
+{
+    using journal_detail::put64;
+    at = put64(at, std::uint64_t(JournalEdit::Kind::Replace));
+    at = put64(at, journalReplaceSize(inserted) - journal_detail::RecordHead -
+                       journal_detail::RecordTail);
+    at = put64(at, std::uint64_t(pos));
+    at = put64(at, std::uint64_t(removed));
+    return put64(at, inserted);
+}
+
 class Reader
 {
 public:
@@ -247,13 +259,9 @@ void closeJournalReplace(std::string &out, std::size_t at, std::int64_t pos, std
                          std::size_t inserted)
 {
     using namespace journal_detail;
-    out.resize(at + RecordHead + 24 + inserted + RecordTail);
+    out.resize(at + journalReplaceSize(inserted));
+    putReplaceHead(out.data() + at, pos, removed, inserted);
     std::memset(out.data() + out.size() - RecordTail, 0, RecordTail);
-    // After the kind: the payload's length (position, removed, count, bytes), then its fields.
-    put64(out.data() + at + 8, 24 + inserted);
-    put64(out.data() + at + 16, std::uint64_t(pos));
-    put64(out.data() + at + 24, std::uint64_t(removed));
-    put64(out.data() + at + 32, inserted);
 }
 
 std::size_t journalEachSize(std::size_t count, std::size_t bytes)
@@ -267,11 +275,7 @@ void writeJournalReplace(char *at, std::int64_t pos, std::int64_t removed, std::
 {
     using namespace journal_detail;
     const std::size_t bytes = first.size() + second.size();
-    at = put64(at, std::uint64_t(JournalEdit::Kind::Replace));
-    at = put64(at, journalReplaceSize(bytes) - RecordHead - RecordTail);
-    at = put64(at, std::uint64_t(pos));
-    at = put64(at, std::uint64_t(removed));
-    at = put64(at, bytes);
+    at = putReplaceHead(at, pos, removed, bytes);
     if (!first.empty())
         std::memcpy(at, first.data(), first.size());
     if (!second.empty())

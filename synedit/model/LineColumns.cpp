@@ -307,9 +307,12 @@ void LineColumns::moveIndexes(Line first, Line removed, Line inserted, Kept *lea
             const std::int64_t oldEnd = oldTail->second.length - (s.size() - newEnd);
             // A swap keeps the old index for its undo; anything else gives it up.
             Index tail = leaving ? oldTail->second : std::move(oldTail->second);
-            const Index lineStart;
-            const Index *before = inPlace ? nullptr : lastNew == first ? &head : &lineStart;
-            carryTail(tail, before, keep, s, oldEnd, newEnd);
+            // Before the edit the new last line has the first line's kept points, in place when
+            // both are the same old line, or only its start (whose point any index begins with).
+            if (lastNew != first)
+                carryTail(tail, nullptr, 1, s, oldEnd, newEnd);
+            else
+                carryTail(tail, inPlace ? nullptr : &head, keep, s, oldEnd, newEnd);
             next.emplace(lastNew, std::move(tail));
         }
         if (lastNew != first || oldTail == m_indexes.end())
