@@ -417,14 +417,15 @@ void Document::replaceRange(Pos from, Pos to, std::string_view bytes)
     m_impl->history.endGroup(nullptr);
 }
 
-void Document::replaceRanges(std::span<const TextRange> ranges, std::string_view bytes)
+void Document::replaceRanges(std::span<const TextRange> ranges, std::string_view bytes,
+                             SpliceStorage *prepared)
 {
     if (ranges.empty())
         return;
     TextBuffer &buffer = m_impl->buffer;
     const Pos from = ranges.front().begin;
     const Pos to = ranges.back().end;
-    TextBuffer next = buffer.splicedEach(ranges, bytes);
+    TextBuffer next = buffer.splicedEach(ranges, bytes, prepared);
     const Pos newLength = to - from + next.length() - buffer.length();
     std::vector<Line> changedLines;
     if (next.lineCount() == buffer.lineCount() && bytes.find('\n') == std::string_view::npos) {

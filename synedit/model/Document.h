@@ -33,6 +33,7 @@ struct CaretState
 };
 
 class DocumentImpl;
+class SpliceStorage;
 
 // Invariants: the text is the lines joined by '\n'; there is always at least one line (an empty
 // text is one empty line); every byte is kept exactly, valid UTF-8 or not.
@@ -91,8 +92,10 @@ public:
     // nothing (a replace-all of many matches). When neither the ranges nor `bytes` hold a line
     // end, the lines stay as they are: only lines with a range are marked Modified, and
     // bookmarks stay put, and undo and redo restore the marks of just those lines. Otherwise it
-    // acts as replaceRange from the first range's start to the last one's end.
-    void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes);
+    // acts as replaceRange from the first range's start to the last one's end. The new text
+    // goes into `prepared` when that fits.
+    void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes,
+                       SpliceStorage *prepared = nullptr);
 
     // Undo steps. Edits between beginUndoGroup and endUndoGroup (nesting allowed) form one step.
     // Outside a group, consecutive single inserts that continue each other and single-character

@@ -135,9 +135,10 @@ void EditContext::erase(Pos from, Pos to)
     m_d.erase(from, to);
 }
 
-void EditContext::replaceRanges(std::span<const TextRange> ranges, std::string_view bytes)
+void EditContext::replaceRanges(std::span<const TextRange> ranges, std::string_view bytes,
+                                SpliceStorage *prepared)
 {
-    m_d.replaceRanges(ranges, bytes);
+    m_d.replaceRanges(ranges, bytes, prepared);
 }
 
 Point EditContext::insertAt(Point at, std::string_view text)

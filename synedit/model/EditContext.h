@@ -63,7 +63,8 @@ public:
     void erase(Pos from, Pos to);
     // Each of `ranges` (sorted, not overlapping) becomes `bytes`, in one pass and one undo
     // action (see Document::replaceRanges).
-    void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes);
+    void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes,
+                       SpliceStorage *prepared = nullptr);
     Point insertAt(Point at, std::string_view text); // fills a gap with spaces first
     // insertAt, taking over the string's storage when it is large (Document::insertOwned).
     Point insertOwnedAt(Point at, std::string &&text);

@@ -209,11 +209,12 @@ void Editor::Impl::erase(Pos from, Pos to)
     doc.erase(from, to - from);
 }
 
-void Editor::Impl::replaceRanges(std::span<const TextRange> ranges, std::string_view bytes)
+void Editor::Impl::replaceRanges(std::span<const TextRange> ranges, std::string_view bytes,
+                                 SpliceStorage *prepared)
 {
     if (ranges.empty())
         return;
-    doc.replaceRanges(ranges, bytes);
+    doc.replaceRanges(ranges, bytes, prepared);
 }
 
 void Editor::Impl::eraseLines(Line first, Line last)

@@ -79,7 +79,8 @@ struct Editor::Impl
     // Every edit of the editor goes through these three.
     void insert(Pos pos, std::string_view text);
     void erase(Pos from, Pos to);
-    void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes);
+    void replaceRanges(std::span<const TextRange> ranges, std::string_view bytes,
+                       SpliceStorage *prepared = nullptr);
     // insert, taking over the string's storage when it is large (Document::insertOwned).
     void insertOwned(Pos pos, std::string &&text);
 

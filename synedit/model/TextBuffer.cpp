@@ -64,6 +64,37 @@ std::vector<P> buildLineStarts(std::string_view first, std::string_view second)
     return starts;
 }
 
+// The line index of a text with each of `ranges` replaced by `bytes`, made from the old index
+// without reading the text: a start behind a range moves by what the ranges before it added,
+// a start whose line end a range removes goes, and the new bytes bring their own.
+template <typename P, typename Old>
+std::vector<P> splicedLineStarts(const Old &lines, std::span<const TextRange> ranges,
+                                 std::string_view bytes, Pos newLength)
+{
+    std::vector<Pos> added;
+    forEachNewline(bytes.data(), bytes.size(), [&](std::size_t i) { added.push_back(Pos(i) + 1); });
+    const auto end = lines.partitions(); // the index of length() + 1, written anew below
+    auto oldStart = [&lines](auto i) { return Pos(lines.positionFromPartition(i)); };
+    std::vector<P> starts;
+    starts.reserve(std::size_t(end) + 1 + ranges.size() * added.size());
+    starts.push_back(0);
+    decltype(lines.partitions()) i = 1;
+    Pos shift = 0;
+    for (const TextRange &range : ranges) {
+        for (; i < end && oldStart(i) <= range.begin; ++i)
+            starts.push_back(P(oldStart(i) + shift));
+        while (i < end && oldStart(i) <= range.end)
+            ++i;
+        for (const Pos start : added)
+            starts.push_back(P(range.begin + shift + start));
+        shift += Pos(bytes.size()) - (range.end - range.begin);
+    }
+    for (; i < end; ++i)
+        starts.push_back(P(oldStart(i) + shift));
+    starts.push_back(P(newLength + 1));
+    return starts;
+}
+
 } // namespace
 
 TextBuffer::TextBuffer(Pos wideThreshold)
@@ -126,19 +157,30 @@ TextBuffer TextBuffer::spliced(Pos pos, Pos len, std::string_view bytes) const
     return splicedEach(std::span(&range, 1), bytes);
 }
 
-TextBuffer TextBuffer::splicedEach(std::span<const TextRange> ranges, std::string_view bytes) const
+Pos TextBuffer::spliceCapacity(Pos newLength)
+{
+    return newLength + std::clamp<Pos>(newLength / 8, MinSpliceRoom, MaxSpliceRoom);
+}
+
+TextBuffer TextBuffer::splicedEach(std::span<const TextRange> ranges, std::string_view bytes,
+                                   SpliceStorage *prepared) const
 {
     Pos removed = 0;
     for (const TextRange &range : ranges)
         removed += range.end - range.begin;
     const Pos added = Pos(bytes.size()) * Pos(ranges.size());
     const Pos newLength = length() - removed + added;
-    const Pos room = std::clamp<Pos>(newLength / 8, MinSpliceRoom, MaxSpliceRoom);
+    const Pos capacity = spliceCapacity(newLength);
+    const Pos room = capacity - newLength;
     const Pos tail = length() - (ranges.empty() ? 0 : ranges.back().end);
     // Appending into reserved storage writes every byte once (resize would clear it first).
     std::string storage;
-    storage.reserve(std::size_t(newLength + room));
-    adviseHugePages(storage.data(), storage.capacity());
+    if (prepared)
+        storage = prepared->take(std::size_t(capacity));
+    // No huge pages here: the kernel takes them from free blocks that a virtual machine's host
+    // may have reclaimed, and faulting those in took three to four times the whole splice.
+    if (storage.capacity() < std::size_t(capacity))
+        storage.reserve(std::size_t(capacity));
     const SplitView all = view();
     const Pos firstSize = Pos(all.first.size());
     auto appendRange = [&](Pos from, Pos to) {
@@ -158,9 +200,16 @@ TextBuffer TextBuffer::splicedEach(std::span<const TextRange> ranges, std::strin
     }
     storage.append(std::size_t(room), '\0');
     appendRange(copied, length());
+    if (prepared)
+        prepared->stop();
     TextBuffer next(m_wideThreshold);
     next.m_bytes.takeOver(std::move(storage), newLength - tail, room);
-    next.indexLines();
+    withLines([&](const auto &lines) {
+        if (newLength < m_wideThreshold)
+            next.adoptLines(splicedLineStarts<std::uint32_t>(lines, ranges, bytes, newLength));
+        else
+            next.adoptLines(splicedLineStarts<std::int64_t>(lines, ranges, bytes, newLength));
+    });
     return next;
 }
 

@@ -4,6 +4,7 @@
 #include "Document.h"
 #include "LineStarts.h"
 #include "Partitioning.h"
+#include "SpliceStorage.h"
 #include "SplitVector.h"
 
 #include <cstdint>
@@ -33,11 +34,15 @@ public:
     void setText(std::string text, LineStarts starts = {});
     // A new buffer holding this text with [pos, pos + length) replaced by `bytes`, for edits
     // that replace most of the text: one copy into fresh storage with the gap right behind the
-    // new bytes, and a new line index (one memchr pass). Positions must lie in the text.
+    // new bytes, and a new line index made from this one. Positions must lie in the text.
     TextBuffer spliced(Pos pos, Pos length, std::string_view bytes) const;
     // The same for each of `ranges` (sorted, not overlapping, inside the text) replaced by
-    // `bytes`; the gap lies behind the last new bytes.
-    TextBuffer splicedEach(std::span<const TextRange> ranges, std::string_view bytes) const;
+    // `bytes`; the gap lies behind the last new bytes. The new text goes into `prepared` when
+    // that fits (see SpliceStorage).
+    TextBuffer splicedEach(std::span<const TextRange> ranges, std::string_view bytes,
+                           SpliceStorage *prepared = nullptr) const;
+    // The storage a splice takes for a text of `newLength` bytes, its gap included.
+    static Pos spliceCapacity(Pos newLength);
     std::string text() const;
     std::string range(Pos pos, Pos length) const;         // clamped to the text
     void copyRange(char *out, Pos pos, Pos length) const; // exact range, no clamping

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace {
@@ -72,6 +74,52 @@ TEST(Search, ReplaceAllCases)
             EXPECT_FALSE(editor.document().canUndo()); // all replacements were one step
             editor.executeCommand(syn::Command::ecRedo);
             EXPECT_EQ(editor.document().text(), c.expected);
+        }
+    }
+}
+
+// Above 4 MB a replace-all has a helper fault the new text's storage in while it searches.
+// The text comes out the same whether that storage is taken (the text grows), given up (it
+// shrinks) or not needed (no match), and undo brings the original back.
+TEST(Search, ReplaceAllOfALargeTextWithItsStoragePreparedAside)
+{
+    std::string text;
+    for (int i = 0; text.size() < (std::size_t(5) << 20); ++i)
+        text += "<p>Zeile " + std::to_string(i) + ": abcd ABCD ab</p>\n";
+    struct Case
+    {
+        const char *search;
+        const char *replacement;
+    };
+    for (const Case c : {Case{"abcd", "0123456789"}, Case{"Zeile", ""}, Case{"b</p>", "\n\n"},
+                         Case{"<p>zeile ", ""}, Case{"nirgends", "x"}}) {
+        SCOPED_TRACE(c.search);
+        std::string expected;
+        std::int64_t count = 0;
+        auto lower = [](std::string s) {
+            for (char &ch : s)
+                ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            return s;
+        };
+        const std::string search = lower(c.search);
+        const std::string folded = lower(text);
+        std::size_t copied = 0;
+        for (std::size_t at = folded.find(search); at != std::string::npos;
+             at = folded.find(search, at + search.size())) {
+            expected.append(text, copied, at - copied).append(c.replacement);
+            copied = at + search.size();
+            ++count;
+        }
+        expected.append(text, copied);
+        Editor editor;
+        editor.setText(text);
+        ASSERT_EQ(editor.searchReplace(c.search, c.replacement, syn::ssoReplaceAll), count);
+        ASSERT_TRUE(editor.document().text() == expected);
+        EXPECT_EQ(editor.document().lineCount(),
+                  1 + std::count(expected.begin(), expected.end(), '\n'));
+        if (count > 0) {
+            editor.executeCommand(syn::Command::ecUndo);
+            ASSERT_TRUE(editor.document().text() == text);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace syn;
 
@@ -118,6 +119,49 @@ TEST(TextBufferTest, SplicedCopiesAroundTheGapAndLeavesItsGapBehindTheNewBytes)
                 }
             }
         }
+    }
+}
+
+// Replace-all's splice makes the new line index from the old one: ranges that take line ends
+// away, lie next to each other, or sit at either end, bytes that bring line ends, and a new
+// length on either side of the index's width threshold.
+TEST(TextBufferTest, SplicedEachKeepsTheLineIndexOfEveryRangeAndWidth)
+{
+    std::mt19937 rng(11);
+    const std::string alphabet = "ab\n\n\r";
+    for (int round = 0; round < 3000; ++round) {
+        std::string base(rng() % 40, ' ');
+        for (char &c : base)
+            c = alphabet[rng() % alphabet.size()];
+        std::vector<TextRange> ranges;
+        for (Pos at = 0; at <= Pos(base.size()); at += Pos(rng() % 5)) {
+            if (rng() % 2 == 0)
+                continue;
+            const Pos end = std::min<Pos>(Pos(base.size()), at + Pos(rng() % 4));
+            ranges.push_back({at, end});
+            at = end + (end == at);
+        }
+        const std::string bytes = std::vector<std::string>{"", "x", "\n", "y\nz\n"}[rng() % 4];
+        const Pos threshold = std::vector<Pos>{0, 30, TextBuffer::DefaultWideThreshold}[rng() % 3];
+        TextBuffer buffer(threshold);
+        buffer.setText(base);
+        const Pos gapAt = Pos(rng() % (base.size() + 1));
+        buffer.insert(gapAt, "#");
+        buffer.erase(gapAt, 1);
+        std::string expected;
+        Pos copied = 0;
+        for (const TextRange &range : ranges) {
+            expected += base.substr(std::size_t(copied), std::size_t(range.begin - copied)) + bytes;
+            copied = range.end;
+        }
+        expected += base.substr(std::size_t(copied));
+        TextBuffer next = buffer.splicedEach(ranges, bytes);
+        expectSame(next, expected);
+        ASSERT_EQ(next.wideIndex(), Pos(expected.size()) >= threshold) << round;
+        next.insert(next.length(), "\nend");
+        expectSame(next, expected + "\nend");
+        if (HasFatalFailure())
+            return;
     }
 }
 
