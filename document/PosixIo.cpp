@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace document::io {
@@ -88,22 +87,6 @@ bool writeFully(int fd, const char *buffer, std::size_t size)
         size -= std::size_t(put);
     }
     return true;
-}
-
-void adviseHugePages(void *buffer, std::size_t size)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t hugePage = 2u << 20;
-    if (size < 4 * hugePage)
-        return;
-    const std::uintptr_t begin = (std::uintptr_t(buffer) + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t end = (std::uintptr_t(buffer) + size) & ~(hugePage - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)buffer;
-    (void)size;
-#endif
 }
 
 } // namespace document::io

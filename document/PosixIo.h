@@ -36,8 +36,4 @@ long long readFullyAt(int fd, char *buffer, std::size_t size, long long offset);
 // Writes all `size` bytes; false on error (errno set; a write of 0 bytes counts as ENOSPC).
 bool writeFully(int fd, const char *buffer, std::size_t size);
 
-// Asks for transparent huge pages on the inside of a large buffer (fewer page faults when it
-// is first touched). Does nothing for small buffers or where unsupported.
-void adviseHugePages(void *buffer, std::size_t size);
-
 } // namespace document::io

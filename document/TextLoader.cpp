@@ -134,7 +134,6 @@ public:
                 // A rough guess (one line per 32 bytes) saves most regrowth; the pages it does
                 // not reach are never touched.
                 starts.reserve(expectedSize / 32 + 2);
-                io::adviseHugePages(starts.data(), starts.capacity() * sizeof(starts[0]));
                 starts.push_back(0);
             },
             m_starts);
@@ -470,8 +469,9 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
     // room instead of copying the whole text.
     const std::size_t room = std::clamp<std::size_t>(expected / 8, minEditRoom, maxEditRoom);
     std::string raw;
+    // No huge pages: the kernel takes them from free blocks that a virtual machine's host may
+    // have reclaimed, and faulting those in doubled the time to open a gigabyte.
     raw.reserve(expected - skip + room);
-    io::adviseHugePages(raw.data(), raw.capacity());
     growFresh(raw, expected - skip);
     std::memcpy(raw.data(), sample.data() + skip, head - skip);
 

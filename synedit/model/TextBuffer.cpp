@@ -7,10 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace syn {
 
 namespace {
@@ -30,19 +26,6 @@ template <typename F> void forEachNewline(const char *data, std::size_t size, F 
     }
 }
 
-// Asks for transparent huge pages on a large fresh block: touching it then costs about a
-// quarter of the time it takes with 4 KiB pages. A hint only; failures are ignored.
-void adviseHugePages([[maybe_unused]] void *data, [[maybe_unused]] std::size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t HugePage = 2 << 20;
-    const std::uintptr_t begin = (std::uintptr_t(data) + HugePage - 1) & ~(HugePage - 1);
-    const std::uintptr_t end = (std::uintptr_t(data) + bytes) & ~(HugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
-
 // Spare room left as the gap behind a rebuilt text: enough for a long run of typing without a
 // copy of the whole text, little enough to touch at once.
 constexpr Pos MinSpliceRoom = 4096;
@@ -55,7 +38,6 @@ std::vector<P> buildLineStarts(std::string_view first, std::string_view second)
     std::vector<P> starts;
     // A rough guess (one line per 32 bytes) saves most regrowth without touching spare pages.
     starts.reserve(size / 32 + 2);
-    adviseHugePages(starts.data(), starts.capacity() * sizeof(P));
     starts.push_back(0);
     forEachNewline(first.data(), first.size(), [&](std::size_t i) { starts.push_back(P(i + 1)); });
     forEachNewline(second.data(), second.size(),
@@ -177,8 +159,7 @@ TextBuffer TextBuffer::splicedEach(std::span<const TextRange> ranges, std::strin
     std::string storage;
     if (prepared)
         storage = prepared->take(std::size_t(capacity));
-    // No huge pages here: the kernel takes them from free blocks that a virtual machine's host
-    // may have reclaimed, and faulting those in took three to four times the whole splice.
+    // No huge pages (see the loader): faulting them in took three to four times the splice.
     if (storage.capacity() < std::size_t(capacity))
         storage.reserve(std::size_t(capacity));
     const SplitView all = view();
