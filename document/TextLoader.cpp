@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -334,6 +335,92 @@ private:
     std::uint64_t m_sum = 0;
 };
 
+// Sums bytes into a FileChecksum on a helper thread as they become ready, in order, while the
+// caller scans the bytes summed so far for lines: on a large file those two are the slowest
+// steps of a load. The scan converts line ends in place, so it must stay behind the sum.
+class ChecksumHelper
+{
+public:
+    // Bytes [from, ready) of `data` are summed after whatever `checksum` holds already.
+    ChecksumHelper(FileChecksum &checksum, const char *data, std::size_t from)
+        : m_checksum(checksum), m_data(data), m_summed(from)
+    {
+        m_helper = startHelper([this] { run(); });
+    }
+    ~ChecksumHelper() { finish(); }
+    ChecksumHelper(const ChecksumHelper &) = delete;
+    ChecksumHelper &operator=(const ChecksumHelper &) = delete;
+
+    // Bytes up to `end` are in place and stay unchanged until finish().
+    void ready(std::size_t end)
+    {
+        if (!m_helper) {
+            m_checksum.add(m_data + m_summed, end - m_summed);
+            m_summed = end;
+            return;
+        }
+        m_state.store(end, std::memory_order_release);
+        m_state.notify_one();
+    }
+
+    // Where the sum has got to: bytes before it may change.
+    std::size_t summed() const
+    {
+        return m_helper ? m_published.load(std::memory_order_acquire) : m_summed;
+    }
+
+    // Waits until the sum has got past `at` and returns where it has got to; `at` must lie
+    // before the last ready end.
+    std::size_t waitPast(std::size_t at) const
+    {
+        for (;;) {
+            const std::size_t summed = this->summed();
+            if (summed > at || !m_helper)
+                return summed;
+            m_published.wait(summed, std::memory_order_acquire);
+        }
+    }
+
+    // Waits until every ready byte is summed.
+    void finish()
+    {
+        if (!m_helper)
+            return;
+        m_state.fetch_or(Done, std::memory_order_release);
+        m_state.notify_one();
+        m_helper->join();
+        m_helper.reset();
+    }
+
+private:
+    static constexpr std::uint64_t Done = std::uint64_t(1) << 63;
+
+    void run()
+    {
+        for (;;) {
+            const std::uint64_t state = m_state.load(std::memory_order_acquire);
+            const std::size_t end = std::size_t(state & ~Done);
+            if (end > m_summed) {
+                m_checksum.add(m_data + m_summed, end - m_summed);
+                m_summed = end;
+                m_published.store(end, std::memory_order_release);
+                m_published.notify_one();
+            } else if (state & Done) {
+                return;
+            } else {
+                m_state.wait(state, std::memory_order_acquire);
+            }
+        }
+    }
+
+    FileChecksum &m_checksum;
+    const char *m_data;
+    std::size_t m_summed; // the helper's own once it runs
+    std::atomic<std::size_t> m_published{m_summed};
+    std::atomic<std::uint64_t> m_state{0};
+    std::optional<std::thread> m_helper;
+};
+
 // Makes `size` characters of `text` (empty, with that much capacity reserved) valid. The kernel
 // zeroes every fresh page on first touch, which for a large text costs more than reading the
 // file: a helper faults in the back half meanwhile.
@@ -481,20 +568,43 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
     // Summed before the line ends are converted in place.
     FileChecksum checksum;
     checksum.add(reinterpret_cast<const char *>(sample.data()), head);
-    auto take = [&](std::size_t end) {
-        checksum.add(raw.data() + length, end - length);
-        length = end;
+    // While the file is read into `raw`, a helper sums what has arrived.
+    std::optional<ChecksumHelper> summing;
+    // Bytes [0, done) are summed and scanned; they are the progress shown.
+    std::size_t done = length;
+    auto scanTo = [&](std::size_t end) {
+        done = end;
         if (!decode)
             scanner.scan(raw.data(), end);
+        if (progress)
+            progress(std::int64_t(done), std::int64_t(expected - skip));
+    };
+    auto take = [&](std::size_t end) {
+        if (summing) {
+            summing->ready(end);
+        } else {
+            checksum.add(raw.data() + length, end - length);
+            done = end;
+            if (!decode)
+                scanner.scan(raw.data(), end);
+        }
+        length = end;
     };
     take(length);
+    if (expected >= parallelMinimum)
+        summing.emplace(checksum, raw.data(), length);
     const long long rest =
         readPieces(file.get(), raw.data() + length, expected - head, (long long)head,
                    std::max<std::size_t>(chunkBytes, 1), [&](std::size_t got) {
                        take(head - skip + got);
-                       if (progress)
-                           progress(std::int64_t(length), std::int64_t(expected - skip));
+                       scanTo(summing ? summing->summed() : done);
                    });
+    if (summing) {
+        // The scan follows the sum to the end of what was read.
+        while (rest >= 0 && done < length)
+            scanTo(summing->waitPast(done));
+        summing.reset(); // `raw` may move from here on
+    }
     if (rest < 0)
         throwReadError(path, errno);
     // A file that filled everything may have grown since its size was taken: probe on.

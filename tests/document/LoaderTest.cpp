@@ -159,11 +159,12 @@ TEST(Loader, LargeFileWithLineEndsEverywhere)
 TEST(Loader, ChecksumIsTheFilesAroundItsBlockEdges)
 {
     // The file's checksum sums blocks of 1 MiB, the last one possibly empty; a mark and CR LF
-    // pairs that the load converts in place must be summed as they were in the file.
+    // pairs that the load converts in place must be summed as they were in the file, also where
+    // a helper sums while the file is read (from 16 MiB on).
     constexpr std::size_t block = std::size_t(1) << 20;
     TempFolder folder;
     for (const char *mark : {"", "\xEF\xBB\xBF", "\xFF\xFE"}) {
-        for (std::size_t size : {block - 1, block, block + 1, 3 * block}) {
+        for (std::size_t size : {block - 1, block, block + 1, 3 * block, 16 * block + 1}) {
             std::string content = mark;
             for (int i = 0; content.size() < size; ++i)
                 content += i % 2 ? "ab\r\n" : "\rc\n";
