@@ -275,9 +275,10 @@ std::optional<TextRange> findNext(const Document &document, Pos from, LineMatche
 std::vector<TextRange> planReplaceAll(const Document &document, Pos from, LineMatcher &matcher)
 {
     std::vector<TextRange> matches;
-    // Room for a match in every 64 bytes, as untouched memory: growing the list midway maps
-    // and unmaps memory, which waits while another thread faults memory in (SpliceStorage).
-    matches.reserve(std::size_t(document.length() - from) / 64);
+    // Room for a match in every 64 bytes (up to 8 Mi of them), as untouched memory: growing the
+    // list midway maps and unmaps memory, which waits while another thread faults memory in
+    // (SpliceStorage).
+    matches.reserve(std::min(std::size_t(document.length() - from) / 64, std::size_t(1) << 23));
     forEachMatch(document, from, matcher, [&matches](TextRange match) {
         matches.push_back(match);
         return true;
