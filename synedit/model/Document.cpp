@@ -425,19 +425,16 @@ void Document::replaceRanges(std::span<const TextRange> ranges, std::string_view
     TextBuffer &buffer = m_impl->buffer;
     const Pos from = ranges.front().begin;
     const Pos to = ranges.back().end;
-    TextBuffer next = buffer.splicedEach(ranges, bytes, prepared);
-    const Pos newLength = to - from + next.length() - buffer.length();
     std::vector<Line> changedLines;
+    TextBuffer next = buffer.splicedEach(ranges, bytes, prepared, &changedLines);
+    const Pos newLength = to - from + next.length() - buffer.length();
     if (next.lineCount() == buffer.lineCount() && bytes.find('\n') == std::string_view::npos) {
-        // No range held a line end either: each lies within one line.
-        const Line first = buffer.lineOfPos(from);
-        Line y = first;
-        for (const TextRange &range : ranges) {
-            while (buffer.lineStart(y + 1) <= range.begin)
-                ++y;
-            if (changedLines.empty() || changedLines.back() != y - first)
-                changedLines.push_back(y - first);
-        }
+        // No range held a line end either: each lies within one line, counted from the first.
+        const Line first = changedLines.front();
+        for (Line &line : changedLines)
+            line -= first;
+    } else {
+        changedLines.clear();
     }
     m_impl->history.beginGroup(nullptr);
     m_impl->recordSwap(from, to - from, newLength, std::move(next), std::move(changedLines));

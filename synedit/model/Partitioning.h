@@ -56,6 +56,22 @@ public:
         return pos;
     }
 
+    // Calls f(position) for the positions at indices [from, to), in order: a walk over the
+    // stored runs for passes over many of them.
+    template <typename F> void forEachPosition(Index from, Index to, F &&f) const
+    {
+        assert(from >= 0 && from <= to && to <= m_body.size());
+        const Index gap = m_body.gapStart();
+        for (Index begin = from; begin < to;) {
+            const Index end = begin < gap ? std::min(to, gap) : to;
+            const auto run = m_body.rangeSpan(begin, end - begin);
+            for (Index i = begin; i < end; ++i)
+                f(i > m_stepPartition ? P(run[std::size_t(i - begin)] + m_stepLength)
+                                      : run[std::size_t(i - begin)]);
+            begin = end;
+        }
+    }
+
     // The last partition whose start is <= pos; positions outside give the first or last one.
     Index partitionFromPosition(P pos) const
     {

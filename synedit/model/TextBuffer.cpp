@@ -47,32 +47,42 @@ std::vector<P> buildLineStarts(std::string_view first, std::string_view second)
 }
 
 // The line index of a text with each of `ranges` replaced by `bytes`, made from the old index
-// without reading the text: a start behind a range moves by what the ranges before it added,
-// a start whose line end a range removes goes, and the new bytes bring their own.
+// in one walk without reading the text: a start behind a range moves by what the ranges before
+// it added, a start whose line end a range removes goes, and the new bytes bring their own.
+// When no range holds a line end, `rangeLines` gets the line of each range, once per line.
 template <typename P, typename Old>
 std::vector<P> splicedLineStarts(const Old &lines, std::span<const TextRange> ranges,
-                                 std::string_view bytes, Pos newLength)
+                                 std::string_view bytes, Pos newLength,
+                                 std::vector<Line> &rangeLines)
 {
     std::vector<Pos> added;
     forEachNewline(bytes.data(), bytes.size(), [&](std::size_t i) { added.push_back(Pos(i) + 1); });
-    const auto end = lines.partitions(); // the index of length() + 1, written anew below
-    auto oldStart = [&lines](auto i) { return Pos(lines.positionFromPartition(i)); };
+    const Line end = lines.partitions(); // the index of length() + 1, written anew below
     std::vector<P> starts;
     starts.reserve(std::size_t(end) + 1 + ranges.size() * added.size());
     starts.push_back(0);
-    decltype(lines.partitions()) i = 1;
+    std::size_t next = 0; // the first range not yet passed
     Pos shift = 0;
-    for (const TextRange &range : ranges) {
-        for (; i < end && oldStart(i) <= range.begin; ++i)
-            starts.push_back(P(oldStart(i) + shift));
-        while (i < end && oldStart(i) <= range.end)
-            ++i;
-        for (const Pos start : added)
-            starts.push_back(P(range.begin + shift + start));
-        shift += Pos(bytes.size()) - (range.end - range.begin);
-    }
-    for (; i < end; ++i)
-        starts.push_back(P(oldStart(i) + shift));
+    // Passes the ranges that end before `before` (the old start of line `line` + 1).
+    auto passRanges = [&](Pos before, Line line) {
+        for (; next < ranges.size() && ranges[next].end < before; ++next) {
+            const TextRange &range = ranges[next];
+            if (rangeLines.empty() || rangeLines.back() != line)
+                rangeLines.push_back(line);
+            for (const Pos start : added)
+                starts.push_back(P(range.begin + shift + start));
+            shift += Pos(bytes.size()) - (range.end - range.begin);
+        }
+    };
+    Line line = 0;
+    lines.forEachPosition(1, end, [&](auto position) {
+        const Pos start = Pos(position);
+        passRanges(start, line++);
+        if (next < ranges.size() && ranges[next].begin < start)
+            return; // its line end lies in a range
+        starts.push_back(P(start + shift));
+    });
+    passRanges(std::numeric_limits<Pos>::max(), end - 1);
     starts.push_back(P(newLength + 1));
     return starts;
 }
@@ -145,7 +155,7 @@ Pos TextBuffer::spliceCapacity(Pos newLength)
 }
 
 TextBuffer TextBuffer::splicedEach(std::span<const TextRange> ranges, std::string_view bytes,
-                                   SpliceStorage *prepared) const
+                                   SpliceStorage *prepared, std::vector<Line> *rangeLines) const
 {
     Pos removed = 0;
     for (const TextRange &range : ranges)
@@ -185,12 +195,15 @@ TextBuffer TextBuffer::splicedEach(std::span<const TextRange> ranges, std::strin
         prepared->stop();
     TextBuffer next(m_wideThreshold);
     next.m_bytes.takeOver(std::move(storage), newLength - tail, room);
-    withLines([&](const auto &lines) {
+    std::vector<Line> lines;
+    withLines([&](const auto &old) {
         if (newLength < m_wideThreshold)
-            next.adoptLines(splicedLineStarts<std::uint32_t>(lines, ranges, bytes, newLength));
+            next.adoptLines(splicedLineStarts<std::uint32_t>(old, ranges, bytes, newLength, lines));
         else
-            next.adoptLines(splicedLineStarts<std::int64_t>(lines, ranges, bytes, newLength));
+            next.adoptLines(splicedLineStarts<std::int64_t>(old, ranges, bytes, newLength, lines));
     });
+    if (rangeLines)
+        *rangeLines = std::move(lines);
     return next;
 }
 

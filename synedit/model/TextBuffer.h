@@ -38,9 +38,11 @@ public:
     TextBuffer spliced(Pos pos, Pos length, std::string_view bytes) const;
     // The same for each of `ranges` (sorted, not overlapping, inside the text) replaced by
     // `bytes`; the gap lies behind the last new bytes. The new text goes into `prepared` when
-    // that fits (see SpliceStorage).
+    // that fits (see SpliceStorage). When no range holds a line end, `rangeLines` gets the line
+    // of each range, once per line.
     TextBuffer splicedEach(std::span<const TextRange> ranges, std::string_view bytes,
-                           SpliceStorage *prepared = nullptr) const;
+                           SpliceStorage *prepared = nullptr,
+                           std::vector<Line> *rangeLines = nullptr) const;
     // The storage a splice takes for a text of `newLength` bytes, its gap included.
     static Pos spliceCapacity(Pos newLength);
     std::string text() const;
