@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <system_error>
 
 #if defined(__linux__)
@@ -20,13 +21,18 @@ constexpr std::uintptr_t Step = std::uintptr_t(256) << 10;
 
 } // namespace
 
-SpliceStorage::SpliceStorage(std::size_t capacity, std::size_t populate)
+SpliceStorage::SpliceStorage([[maybe_unused]] std::size_t capacity,
+                             [[maybe_unused]] std::size_t populate)
 {
-    m_storage.reserve(capacity);
-    m_populate = std::min(populate, m_storage.capacity());
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    if (m_populate < ParallelMinimum)
+    if (populate < ParallelMinimum)
         return;
+    try {
+        m_storage.reserve(capacity);
+    } catch (const std::bad_alloc &) {
+        return; // the splice asks for no more than it needs itself
+    }
+    m_populate = std::min(populate, m_storage.capacity());
     constexpr std::uintptr_t Page = 4096;
     const std::uintptr_t begin = std::uintptr_t(m_storage.data()) & ~(Page - 1);
     const std::uintptr_t end = std::uintptr_t(m_storage.data()) + m_populate;

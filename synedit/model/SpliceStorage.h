@@ -18,7 +18,8 @@ class SpliceStorage
 {
 public:
     // Reserves `capacity` bytes (untouched memory) and faults in the first `populate` of them.
-    // Small blocks get no helper.
+    // Small blocks, and systems that cannot fault memory in ahead, get nothing: the splice
+    // then allocates its storage itself.
     SpliceStorage(std::size_t capacity, std::size_t populate);
     ~SpliceStorage();
     SpliceStorage(const SpliceStorage &) = delete;
