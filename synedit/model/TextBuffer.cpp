@@ -63,7 +63,8 @@ std::vector<P> splicedLineStarts(const Old &lines, std::span<const TextRange> ra
     starts.push_back(0);
     std::size_t next = 0; // the first range not yet passed
     Pos shift = 0;
-    // Passes the ranges that end before `before` (the old start of line `line` + 1).
+    // Passes the ranges that end before `before`, the old start of the line after `line`: their
+    // new bytes' line starts go in, and each one's line is noted.
     auto passRanges = [&](Pos before, Line line) {
         for (; next < ranges.size() && ranges[next].end < before; ++next) {
             const TextRange &range = ranges[next];
