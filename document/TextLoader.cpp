@@ -570,8 +570,16 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
     checksum.add(reinterpret_cast<const char *>(sample.data()), head);
     // While the file is read into `raw`, a helper sums what has arrived.
     std::optional<ChecksumHelper> summing;
+    // Bytes [0, length) are in `raw`, and summed unless the helper is still at them.
+    auto take = [&](std::size_t end) {
+        if (summing)
+            summing->ready(end);
+        else
+            checksum.add(raw.data() + length, end - length);
+        length = end;
+    };
     // Bytes [0, done) are summed and scanned; they are the progress shown.
-    std::size_t done = length;
+    std::size_t done = 0;
     auto scanTo = [&](std::size_t end) {
         done = end;
         if (!decode)
@@ -579,25 +587,14 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
         if (progress)
             progress(std::int64_t(done), std::int64_t(expected - skip));
     };
-    auto take = [&](std::size_t end) {
-        if (summing) {
-            summing->ready(end);
-        } else {
-            checksum.add(raw.data() + length, end - length);
-            done = end;
-            if (!decode)
-                scanner.scan(raw.data(), end);
-        }
-        length = end;
-    };
-    take(length);
+    scanTo(length);
     if (expected >= parallelMinimum)
         summing.emplace(checksum, raw.data(), length);
     const long long rest =
         readPieces(file.get(), raw.data() + length, expected - head, (long long)head,
                    std::max<std::size_t>(chunkBytes, 1), [&](std::size_t got) {
                        take(head - skip + got);
-                       scanTo(summing ? summing->summed() : done);
+                       scanTo(summing ? summing->summed() : length);
                    });
     if (summing) {
         // The scan follows the sum to the end of what was read.
@@ -625,6 +622,7 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
             throwReadError(path, errno);
         more = length + 1 + std::size_t(tail) == raw.size();
         take(length + 1 + std::size_t(tail));
+        scanTo(length);
     }
 
     if (decode) {
