@@ -13,7 +13,9 @@ namespace document {
 
 namespace {
 
-constexpr std::string_view Magic = "LVJOURN1";
+constexpr std::string_view Magic = "LVJOURN2";
+// The first format differs only in the checksum of the file in the header.
+constexpr std::string_view ChainedChecksumMagic = "LVJOURN1";
 // Caps that keep a damaged length field from asking for absurd amounts of memory.
 constexpr std::uint64_t MaxPathBytes = 1 << 16;
 constexpr std::uint64_t MaxRecordBytes = std::uint64_t(1) << 40;
@@ -171,7 +173,7 @@ std::uint64_t journalChecksum(const char *data, std::size_t size, std::uint64_t 
     return mix(h, Prime);
 }
 
-std::optional<std::uint64_t> fileChecksum(const std::string &path)
+std::optional<std::uint64_t> chainedFileChecksum(const std::string &path)
 {
     io::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
@@ -303,12 +305,13 @@ void sealJournalRecords(char *records, std::size_t size, std::size_t from)
 
 std::optional<JournalContents> readJournal(std::string_view bytes)
 {
-    if (bytes.substr(0, Magic.size()) != Magic)
+    JournalContents contents;
+    contents.chainedChecksum = bytes.substr(0, Magic.size()) == ChainedChecksumMagic;
+    if (bytes.substr(0, Magic.size()) != Magic && !contents.chainedChecksum)
         return std::nullopt;
     Reader reader(bytes);
     std::string_view magic;
     reader.getBytes(Magic.size(), magic);
-    JournalContents contents;
     FileIdentity &id = contents.base.identity;
     std::uint64_t size = 0, seconds = 0, nanoseconds = 0, pathLength = 0;
     std::string_view path;

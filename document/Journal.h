@@ -19,12 +19,13 @@ namespace document {
 
 // A fast 64-bit checksum of bytes (eight at a time); `seed` chains pieces of one text.
 std::uint64_t journalChecksum(const char *data, std::size_t size, std::uint64_t seed = 0);
-// The checksum of a whole file's bytes, read in large blocks; nothing when it cannot be read.
-std::optional<std::uint64_t> fileChecksum(const std::string &path);
+// The checksum that journals of the first format keep of their file (journalChecksum chained over
+// blocks of 1 MiB; newer journals keep fileChecksum's); nothing when the file cannot be read.
+std::optional<std::uint64_t> chainedFileChecksum(const std::string &path);
 
 // What the edits apply to: the file's path (empty for the text shown with no document open),
-// its identity and the checksum of its bytes when the edits began (for the initial text: the
-// checksum of that text).
+// its identity and the checksum of its bytes when the edits began (fileChecksum's; for the
+// initial text: journalChecksum of that text).
 struct JournalBase
 {
     std::string path;
@@ -160,9 +161,12 @@ struct JournalContents
     JournalBase base;
     std::vector<JournalEdit> edits; // the records up to the first damaged one
     bool damaged = false;           // bytes after the last good record were ignored
+    // A journal of the first format: its file checksum is chainedFileChecksum's.
+    bool chainedChecksum = false;
 };
 
-// Nothing when the bytes are no journal of this version (wrong magic, damaged header).
+// Nothing when the bytes are no journal of this or the first format (wrong magic, damaged
+// header).
 std::optional<JournalContents> readJournal(std::string_view bytes);
 
 // The folder journals live in: $XDG_STATE_HOME/lumevara, or ~/.local/state/lumevara.

@@ -1,6 +1,7 @@
 // The journal writer's thread: takes the queue in batches, appends, then syncs once per batch.
 #include "JournalWriter.h"
 
+#include "FileChecksum.h"
 #include "PosixIo.h"
 
 #include <cerrno>

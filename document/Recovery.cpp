@@ -1,6 +1,7 @@
 // Recovery: compares a journal's base with the document as opened, sets stale journals aside.
 #include "Recovery.h"
 
+#include "FileChecksum.h"
 #include "OpenDocument.h"
 #include "PosixIo.h"
 #include "TextSaver.h"
@@ -32,13 +33,15 @@ std::optional<std::string> readWhole(const std::string &path)
     }
 }
 
-bool sameBase(const JournalBase &journal, const JournalBase &current)
+bool sameBase(const JournalContents &journal, const JournalBase &current)
 {
-    if (journal.path != current.path || journal.identity != current.identity)
+    const JournalBase &base = journal.base;
+    if (base.path != current.path || base.identity != current.identity)
         return false;
     if (current.path.empty())
-        return journal.checksum == current.checksum;
-    return fileChecksum(current.path) == journal.checksum;
+        return base.checksum == current.checksum;
+    return (journal.chainedChecksum ? chainedFileChecksum(current.path)
+                                    : fileChecksum(current.path)) == base.checksum;
 }
 
 std::string stamp()
@@ -111,7 +114,7 @@ Recovery findRecovery(const std::string &journalPath, const JournalBase &current
             ::unlink(journalPath.c_str());
         return recovery;
     }
-    if (sameBase(contents->base, current)) {
+    if (sameBase(*contents, current)) {
         recovery.kind = Recovery::Kind::Offer;
         recovery.edits = std::move(contents->edits);
         return recovery;

@@ -2,7 +2,7 @@
 #include "TextLoader.h"
 
 #include "Encoding.h"
-#include "Journal.h"
+#include "FileChecksum.h"
 #include "PosixIo.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -169,6 +170,18 @@ public:
 
     LineStarts takeStarts() { return std::move(m_starts); }
 
+    // Takes the raw bytes right behind those taken so far, which `piece`, a scanner of their
+    // own, has converted in place already; `firstIsLf` tells whether they began with '\n'.
+    void takePiece(char *data, const LineScanner &piece, bool firstIsLf)
+    {
+        if (piece.m_read == 0)
+            return;
+        if (m_starts.index() == 0 && m_read + piece.m_read + 1 >= narrowLimit)
+            widen();
+        std::visit([&](auto &starts) { takePieceInto(starts, data, piece, firstIsLf); },
+                   m_starts);
+    }
+
 private:
     template <typename P> void scanInto(std::vector<P> &starts, char *data, std::size_t end)
     {
@@ -200,6 +213,25 @@ private:
         m_write = write;
     }
 
+    template <typename P>
+    void takePieceInto(std::vector<P> &starts, char *data, const LineScanner &piece,
+                       bool firstIsLf)
+    {
+        const std::vector<std::uint32_t> &pieceStarts = std::get<0>(piece.m_starts);
+        // An LF right behind a CR that ended the bytes before belongs to that line end, whose
+        // line start is recorded already: the piece's first byte and line start are dropped.
+        const std::size_t skip = m_afterCr && firstIsLf ? 1 : 0;
+        const std::size_t length = piece.m_write - skip;
+        if (m_write != m_read + skip)
+            std::memmove(data + m_write, data + m_read + skip, length);
+        // pieceStarts[0] is the piece's own start, not a line's.
+        for (std::size_t k = 1 + skip; k < pieceStarts.size(); ++k)
+            starts.push_back(P(m_write - skip + pieceStarts[k]));
+        m_write += length;
+        m_read += piece.m_read;
+        m_afterCr = piece.m_afterCr;
+    }
+
     void widen()
     {
         const std::vector<std::uint32_t> &narrow = std::get<0>(m_starts);
@@ -224,20 +256,24 @@ template <typename F> std::optional<std::thread> startHelper(F &&work)
 }
 
 // Reads `size` bytes from file offset `offset` into `out`, in pieces that this thread and a
-// helper take in turn, and calls consume(bytes read so far) on this thread after each piece, in
-// file order, while later pieces are still being read. Pieces end where the file offset is a
-// multiple of `chunk`, so that work in blocks that divide `chunk` finds whole blocks. Returns
-// the bytes read: fewer than `size` when the file ended early. Returns -1 on a read error
-// (errno set).
-template <typename Consume>
+// helper take in turn. Whichever thread read a piece calls prepare(work, data, got, fileOffset)
+// on it at once, while its bytes are still in the cache; this thread then calls
+// consume(work, bytes read so far) for each piece in file order, while later pieces are still
+// being read. Pieces end where the file offset is a multiple of `chunk`, so that work in blocks
+// that divide `chunk` finds whole blocks. Returns the bytes read: fewer than `size` when the file
+// ended early. Returns -1 on a read error (errno set). An exception from `prepare` reaches the
+// caller from here.
+template <typename Work, typename Prepare, typename Consume>
 long long readPieces(int fd, char *out, std::size_t size, long long offset, std::size_t chunk,
-                     Consume &&consume)
+                     Prepare &&prepare, Consume &&consume)
 {
     struct Piece
     {
         std::atomic<bool> done{false};
         long long got = 0;
         int error = 0;
+        std::exception_ptr failure;
+        Work work;
     };
     if (size == 0)
         return 0;
@@ -260,6 +296,13 @@ long long readPieces(int fd, char *out, std::size_t size, long long offset, std:
         piece.got =
             io::readFullyAt(fd, out + begin, pieceBegin(i + 1) - begin, offset + (long long)begin);
         piece.error = errno;
+        if (piece.got > 0) {
+            try {
+                prepare(piece.work, out + begin, std::size_t(piece.got), offset + (long long)begin);
+            } catch (...) {
+                piece.failure = std::current_exception();
+            }
+        }
         piece.done.store(true, std::memory_order_release);
         piece.done.notify_one();
         return true;
@@ -293,132 +336,28 @@ long long readPieces(int fd, char *out, std::size_t size, long long offset, std:
             errno = piece.error;
             return -1;
         }
+        if (piece.failure)
+            std::rethrow_exception(piece.failure);
         total = pieceBegin(i) + std::size_t(piece.got);
-        consume(total);
+        consume(piece.work, total);
+        piece.work = Work();
         if (std::size_t(piece.got) < pieceBegin(i + 1) - pieceBegin(i))
             break;
     }
     return (long long)total;
 }
 
-// The block size of fileChecksum, which reads and sums a file in blocks of this size.
-constexpr std::size_t checksumBlock = std::size_t(1) << 20;
-
-// Sums bytes given in pieces of any size, in file order, to the value fileChecksum gives for
-// the file: whole blocks straight from the pieces, a block that a piece ends inside through a
-// copy.
-class FileChecksum
+// What the thread that read a piece of the file made of it.
+struct PieceWork
 {
-public:
-    void add(const char *data, std::size_t size)
-    {
-        if (!m_carry.empty()) {
-            const std::size_t take = std::min(size, checksumBlock - m_carry.size());
-            m_carry.append(data, take);
-            data += take;
-            size -= take;
-            if (m_carry.size() < checksumBlock)
-                return;
-            m_sum = journalChecksum(m_carry.data(), checksumBlock, m_sum);
-            m_carry.clear();
-        }
-        for (; size >= checksumBlock; data += checksumBlock, size -= checksumBlock)
-            m_sum = journalChecksum(data, checksumBlock, m_sum);
-        m_carry.append(data, size);
-    }
-
-    // The last block is the part left, possibly empty.
-    std::uint64_t finish() const { return journalChecksum(m_carry.data(), m_carry.size(), m_sum); }
-
-private:
-    std::string m_carry;
-    std::uint64_t m_sum = 0;
-};
-
-// Sums bytes into a FileChecksum on a helper thread as they become ready, in order, while the
-// caller scans the bytes summed so far for lines: on a large file those two are the slowest
-// steps of a load. The scan converts line ends in place, so it must stay behind the sum.
-class ChecksumHelper
-{
-public:
-    // Bytes [from, ready) of `data` are summed after whatever `checksum` holds already.
-    ChecksumHelper(FileChecksum &checksum, const char *data, std::size_t from)
-        : m_checksum(checksum), m_data(data), m_summed(from)
-    {
-        m_helper = startHelper([this] { run(); });
-    }
-    ~ChecksumHelper() { finish(); }
-    ChecksumHelper(const ChecksumHelper &) = delete;
-    ChecksumHelper &operator=(const ChecksumHelper &) = delete;
-
-    // Bytes up to `end` are in place and stay unchanged until finish().
-    void ready(std::size_t end)
-    {
-        if (!m_helper) {
-            m_checksum.add(m_data + m_summed, end - m_summed);
-            m_summed = end;
-            return;
-        }
-        m_state.store(end, std::memory_order_release);
-        m_state.notify_one();
-    }
-
-    // Where the sum has got to: bytes before it may change.
-    std::size_t summed() const
-    {
-        return m_helper ? m_published.load(std::memory_order_acquire) : m_summed;
-    }
-
-    // Waits until the sum has got past `at` and returns where it has got to; `at` must lie
-    // before the last ready end.
-    std::size_t waitPast(std::size_t at) const
-    {
-        for (;;) {
-            const std::size_t summed = this->summed();
-            if (summed > at || !m_helper)
-                return summed;
-            m_published.wait(summed, std::memory_order_acquire);
-        }
-    }
-
-    // Waits until every ready byte is summed.
-    void finish()
-    {
-        if (!m_helper)
-            return;
-        m_state.fetch_or(Done, std::memory_order_release);
-        m_state.notify_one();
-        m_helper->join();
-        m_helper.reset();
-    }
-
-private:
-    static constexpr std::uint64_t Done = std::uint64_t(1) << 63;
-
-    void run()
-    {
-        for (;;) {
-            const std::uint64_t state = m_state.load(std::memory_order_acquire);
-            const std::size_t end = std::size_t(state & ~Done);
-            if (end > m_summed) {
-                m_checksum.add(m_data + m_summed, end - m_summed);
-                m_summed = end;
-                m_published.store(end, std::memory_order_release);
-                m_published.notify_one();
-            } else if (state & Done) {
-                return;
-            } else {
-                m_state.wait(state, std::memory_order_acquire);
-            }
-        }
-    }
-
-    FileChecksum &m_checksum;
-    const char *m_data;
-    std::size_t m_summed; // the helper's own once it runs
-    std::atomic<std::size_t> m_published{m_summed};
-    std::atomic<std::uint64_t> m_state{0};
-    std::optional<std::thread> m_helper;
+    // The piece's checksum: its bytes before its first whole block (all of them when it has
+    // none) and behind its last, as read, and the sums of the whole blocks between.
+    std::string before;
+    std::vector<std::uint64_t> blockSums;
+    std::string after;
+    // Its line ends converted in place and its lines indexed (not for text still to decode).
+    std::optional<LineScanner> lines;
+    bool firstIsLf = false;
 };
 
 // Makes `size` characters of `text` (empty, with that much capacity reserved) valid. The kernel
@@ -564,44 +503,50 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
 
     const bool decode = utf16Le || utf16Be;
     LineScanner scanner(decode ? 0 : expected - skip);
-    std::size_t length = head - skip; // raw bytes in `raw`
-    // Summed before the line ends are converted in place.
+    std::size_t length = head - skip; // raw bytes in `raw`, checksummed and scanned
     FileChecksum checksum;
     checksum.add(reinterpret_cast<const char *>(sample.data()), head);
-    // While the file is read into `raw`, a helper sums what has arrived.
-    std::optional<ChecksumHelper> summing;
-    // Bytes [0, length) are in `raw`, and summed unless the helper is still at them.
-    auto take = [&](std::size_t end) {
-        if (summing)
-            summing->ready(end);
-        else
-            checksum.add(raw.data() + length, end - length);
-        length = end;
-    };
-    // Bytes [0, done) are summed and scanned; they are the progress shown.
-    std::size_t done = 0;
     auto scanTo = [&](std::size_t end) {
-        done = end;
         if (!decode)
             scanner.scan(raw.data(), end);
+        length = end;
         if (progress)
-            progress(std::int64_t(done), std::int64_t(expected - skip));
+            progress(std::int64_t(length), std::int64_t(expected - skip));
     };
     scanTo(length);
-    if (expected >= parallelMinimum)
-        summing.emplace(checksum, raw.data(), length);
-    const long long rest =
-        readPieces(file.get(), raw.data() + length, expected - head, (long long)head,
-                   std::max<std::size_t>(chunkBytes, 1), [&](std::size_t got) {
-                       take(head - skip + got);
-                       scanTo(summing ? summing->summed() : length);
-                   });
-    if (summing) {
-        // The scan follows the sum to the end of what was read.
-        while (rest >= 0 && done < length)
-            scanTo(summing->waitPast(done));
-        summing.reset(); // `raw` may move from here on
-    }
+    // Each piece is summed before its line ends are converted in place.
+    auto prepare = [decode](PieceWork &work, char *data, std::size_t size, long long offset) {
+        const std::size_t begin = std::size_t(offset);
+        const WholeBlocks blocks = wholeBlocks(begin, begin + size);
+        if (blocks.first == blocks.last) {
+            work.before.assign(data, size);
+        } else {
+            work.before.assign(data, blocks.first - begin);
+            for (std::size_t block = blocks.first; block < blocks.last; block += fileChecksumBlock)
+                work.blockSums.push_back(
+                    blockChecksum(data + (block - begin), fileChecksumBlock));
+            work.after.assign(data + (blocks.last - begin), begin + size - blocks.last);
+        }
+        if (!decode) {
+            work.firstIsLf = data[0] == '\n';
+            work.lines.emplace(size);
+            work.lines->scan(data, size);
+        }
+    };
+    auto consume = [&](PieceWork &work, std::size_t got) {
+        checksum.add(work.before.data(), work.before.size());
+        checksum.addBlocks(work.blockSums.data(), work.blockSums.size());
+        checksum.add(work.after.data(), work.after.size());
+        if (!decode)
+            scanner.takePiece(raw.data(), *work.lines, work.firstIsLf);
+        length = head - skip + got;
+        if (progress)
+            progress(std::int64_t(length), std::int64_t(expected - skip));
+    };
+    // Piece-relative line starts are 32-bit.
+    const std::size_t chunk = std::clamp<std::size_t>(chunkBytes, 1, std::size_t(1) << 30);
+    const long long rest = readPieces<PieceWork>(file.get(), raw.data() + length, expected - head,
+                                                 (long long)head, chunk, prepare, consume);
     if (rest < 0)
         throwReadError(path, errno);
     // A file that filled everything may have grown since its size was taken: probe on.
@@ -621,8 +566,9 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
         if (tail < 0)
             throwReadError(path, errno);
         more = length + 1 + std::size_t(tail) == raw.size();
-        take(length + 1 + std::size_t(tail));
-        scanTo(length);
+        const std::size_t end = length + 1 + std::size_t(tail);
+        checksum.add(raw.data() + length, end - length);
+        scanTo(end);
     }
 
     if (decode) {

@@ -18,13 +18,19 @@ void checkRawBytes(const std::string &bytes)
     const auto contents = document::readJournal(bytes);
     if (!contents)
         return;
-    std::string encoded = document::encodeJournalHeader(contents->base);
+    const std::string header = document::encodeJournalHeader(contents->base);
+    std::string records;
     for (const document::JournalEdit &edit : contents->edits) {
         FUZZ_CHECK(edit.pos >= 0 && edit.removed >= 0, "negative position");
-        encoded += document::encodeJournalEdit(edit);
+        records += document::encodeJournalEdit(edit);
     }
-    FUZZ_CHECK(bytes.compare(0, encoded.size(), encoded) == 0, "accepted bytes do not re-encode");
-    FUZZ_CHECK(contents->damaged == (encoded.size() < bytes.size()), "damaged flag");
+    // A header of the first format is written anew with today's magic, so it differs.
+    FUZZ_CHECK(contents->chainedChecksum || bytes.compare(0, header.size(), header) == 0,
+               "accepted header does not re-encode");
+    FUZZ_CHECK(bytes.compare(header.size(), records.size(), records) == 0,
+               "accepted records do not re-encode");
+    FUZZ_CHECK(contents->damaged == (header.size() + records.size() < bytes.size()),
+               "damaged flag");
 }
 
 void checkDamagedJournal(fuzz::Input &in)

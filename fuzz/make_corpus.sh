@@ -75,10 +75,13 @@ for n in 1 2 3 4 5 6 7 8; do
   mkdir -p "$dir/editor"
   random_bytes $((n * 150)) "$n" >"$dir/editor/random-$n"
 done
-# Journal: the magic alone, a header-sized run of bytes behind it, random bytes.
+# Journal: the magic alone (today's and the first format's), a header-sized run of bytes behind
+# it, random bytes.
 seed journal empty ''
-seed journal magic 'LVJOURN1'
-seed journal header-zeros "LVJOURN1$(repeat 60 '\x00')"
+seed journal magic 'LVJOURN2'
+seed journal header-zeros "LVJOURN2$(repeat 60 '\x00')"
+seed journal first-magic 'LVJOURN1'
+seed journal first-header-zeros "LVJOURN1$(repeat 60 '\x00')"
 for target in encoding loader tokenizer bracket journal; do
   for n in 1 2 3; do
     random_bytes $((n * 700)) "$((n + 100))" >"$dir/$target/random-$n"

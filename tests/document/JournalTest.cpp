@@ -118,9 +118,9 @@ TEST(Journal, ChecksumSeesEveryByteAndChainsPieces)
 
     TempFolder folder;
     const auto file = folder.write("f.txt", text);
-    EXPECT_EQ(document::fileChecksum(file.string()),
+    EXPECT_EQ(document::chainedFileChecksum(file.string()),
               document::journalChecksum(text.data(), text.size()));
-    EXPECT_FALSE(document::fileChecksum((folder.path() / "missing").string()));
+    EXPECT_FALSE(document::chainedFileChecksum((folder.path() / "missing").string()));
 }
 
 TEST(Journal, FolderFollowsXdgStateHomeAndNamesAreStable)

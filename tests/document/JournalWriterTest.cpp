@@ -1,5 +1,6 @@
 // The journal writer with real files: what it writes reads back, discard removes it, and a
 // folder it cannot write to is reported once and then left alone.
+#include "FileChecksum.h"
 #include "JournalWriter.h"
 #include "Recovery.h"
 #include "TempFolder.h"

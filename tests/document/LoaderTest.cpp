@@ -1,5 +1,5 @@
 // Loading real files: marks, UTF-16, line ends, bytes kept, and open failures.
-#include "Journal.h"
+#include "FileChecksum.h"
 #include "OpenDocument.h"
 #include "TempFolder.h"
 #include "TextLoader.h"
@@ -158,9 +158,9 @@ TEST(Loader, LargeFileWithLineEndsEverywhere)
 
 TEST(Loader, ChecksumIsTheFilesAroundItsBlockEdges)
 {
-    // The file's checksum sums blocks of 1 MiB, the last one possibly empty; a mark and CR LF
-    // pairs that the load converts in place must be summed as they were in the file, also where
-    // a helper sums while the file is read (from 16 MiB on).
+    // The file's checksum sums blocks of 1 MiB; a mark and CR LF pairs that the load converts in
+    // place must be summed as they were in the file, also where pieces are read, summed and
+    // converted by two threads (from 16 MiB on) and where a block spans pieces.
     constexpr std::size_t block = std::size_t(1) << 20;
     TempFolder folder;
     for (const char *mark : {"", "\xEF\xBB\xBF", "\xFF\xFE"}) {

@@ -1,5 +1,7 @@
 // Recovery with real files: a journal is offered only while its file is unchanged; otherwise it
 // is set aside with the text it recovers written beside it.
+#include "FileChecksum.h"
+#include "Journal.h"
 #include "Recovery.h"
 #include "TempFolder.h"
 
@@ -78,6 +80,42 @@ TEST(Recovery, AChangedFileSetsTheJournalAsideWithItsText)
             kept += entry.path().string().ends_with(".journal-alt");
         EXPECT_EQ(kept, 1);
     }
+}
+
+// The header as journals of the first format wrote it: their magic, the file's checksum chained
+// over its bytes, and the header's own checksum over both.
+std::string firstFormatHeader(document::JournalBase base)
+{
+    base.checksum = *document::chainedFileChecksum(base.path);
+    std::string header = document::encodeJournalHeader(base);
+    header.replace(0, 8, "LVJOURN1");
+    header.resize(header.size() - 8);
+    const std::uint64_t sum = document::journalChecksum(header.data(), header.size());
+    for (int i = 0; i < 8; ++i)
+        header += char(sum >> (8 * i) & 0xFF);
+    return header;
+}
+
+TEST(Recovery, JournalsOfTheFirstFormatAreStillOfferedWhileTheFileIsUnchanged)
+{
+    TempFolder folder;
+    const fs::path file = folder.write("a.txt", "die Zeile");
+    const document::JournalBase before = baseOf(file);
+    std::string bytes = firstFormatHeader(before);
+    for (const JournalEdit &edit : edits)
+        bytes += document::encodeJournalEdit(edit);
+    const fs::path journal = folder.write("k.journal", bytes);
+    const Recovery found =
+        document::findRecovery(journal.string(), baseOf(file), [] { return std::string("x"); });
+    EXPECT_EQ(found.kind, Recovery::Kind::Offer);
+    EXPECT_EQ(found.edits, edits);
+
+    folder.write("a.txt", "dxe Zeile");
+    document::JournalBase changed = baseOf(file);
+    changed.identity = before.identity; // only the checksum tells them apart
+    const Recovery aside =
+        document::findRecovery(journal.string(), changed, [] { return std::string("dxe Zeile"); });
+    EXPECT_EQ(aside.kind, Recovery::Kind::SetAside);
 }
 
 TEST(Recovery, InitialTextForeignAndEmptyJournals)
