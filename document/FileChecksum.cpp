@@ -52,7 +52,8 @@ std::uint64_t blockChecksum(const char *data, std::size_t size)
 
 WholeBlocks wholeBlocks(std::size_t begin, std::size_t end)
 {
-    const std::size_t first = (begin + fileChecksumBlock - 1) / fileChecksumBlock * fileChecksumBlock;
+    const std::size_t first =
+        (begin + fileChecksumBlock - 1) / fileChecksumBlock * fileChecksumBlock;
     const std::size_t last = end / fileChecksumBlock * fileChecksumBlock;
     return first < last ? WholeBlocks{first, last} : WholeBlocks{};
 }

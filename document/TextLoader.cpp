@@ -178,8 +178,7 @@ public:
             return;
         if (m_starts.index() == 0 && m_read + piece.m_read + 1 >= narrowLimit)
             widen();
-        std::visit([&](auto &starts) { takePieceInto(starts, data, piece, firstIsLf); },
-                   m_starts);
+        std::visit([&](auto &starts) { takePieceInto(starts, data, piece, firstIsLf); }, m_starts);
     }
 
 private:
@@ -214,8 +213,7 @@ private:
     }
 
     template <typename P>
-    void takePieceInto(std::vector<P> &starts, char *data, const LineScanner &piece,
-                       bool firstIsLf)
+    void takePieceInto(std::vector<P> &starts, char *data, const LineScanner &piece, bool firstIsLf)
     {
         const std::vector<std::uint32_t> &pieceStarts = std::get<0>(piece.m_starts);
         // An LF right behind a CR that ended the bytes before belongs to that line end, whose
@@ -285,12 +283,22 @@ long long readPieces(int fd, char *out, std::size_t size, long long offset, std:
     const std::unique_ptr<Piece[]> pieces(new Piece[count]);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
-    auto readNext = [&]() {
+    // Pieces consumed so far. The helper stays at most `ahead` pieces in front of them, so that
+    // what it prepares (line starts, up to four bytes a byte) does not pile up.
+    constexpr std::size_t ahead = 4;
+    std::atomic<std::size_t> consumed{0};
+    auto readNext = [&](bool helping) {
         if (stop.load(std::memory_order_relaxed))
             return false;
         const std::size_t i = next.fetch_add(1);
         if (i >= count)
             return false;
+        for (std::size_t seen = consumed.load(std::memory_order_acquire);
+             helping && i >= seen + ahead; seen = consumed.load(std::memory_order_acquire)) {
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            consumed.wait(seen, std::memory_order_acquire);
+        }
         const std::size_t begin = pieceBegin(i);
         Piece &piece = pieces[i];
         piece.got =
@@ -310,26 +318,29 @@ long long readPieces(int fd, char *out, std::size_t size, long long offset, std:
     std::optional<std::thread> helper;
     if (count > 1 && size >= parallelMinimum)
         helper = startHelper([&] {
-            while (readNext()) {
+            while (readNext(true)) {
             }
         });
     // Joined on every way out, an exception from `consume` included.
     struct Join
     {
         std::atomic<bool> &stop;
+        std::atomic<std::size_t> &consumed;
         std::optional<std::thread> &helper;
         ~Join()
         {
             stop = true;
+            consumed.fetch_add(ahead); // wakes a helper that waits to go on
+            consumed.notify_one();
             if (helper)
                 helper->join();
         }
-    } join{stop, helper};
+    } join{stop, consumed, helper};
     std::size_t total = 0;
     for (std::size_t i = 0; i < count; ++i) {
         Piece &piece = pieces[i];
         while (!piece.done.load(std::memory_order_acquire)) {
-            if (!readNext())
+            if (!readNext(false))
                 piece.done.wait(false, std::memory_order_acquire);
         }
         if (piece.got < 0) {
@@ -341,6 +352,8 @@ long long readPieces(int fd, char *out, std::size_t size, long long offset, std:
         total = pieceBegin(i) + std::size_t(piece.got);
         consume(piece.work, total);
         piece.work = Work();
+        consumed.store(i + 1, std::memory_order_release);
+        consumed.notify_one();
         if (std::size_t(piece.got) < pieceBegin(i + 1) - pieceBegin(i))
             break;
     }
@@ -523,8 +536,7 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
         } else {
             work.before.assign(data, blocks.first - begin);
             for (std::size_t block = blocks.first; block < blocks.last; block += fileChecksumBlock)
-                work.blockSums.push_back(
-                    blockChecksum(data + (block - begin), fileChecksumBlock));
+                work.blockSums.push_back(blockChecksum(data + (block - begin), fileChecksumBlock));
             work.after.assign(data + (blocks.last - begin), begin + size - blocks.last);
         }
         if (!decode) {

@@ -62,7 +62,8 @@ TEST(FileChecksum, IsTheSameHoweverTheBytesArrive)
 
 TEST(FileChecksum, AnyChangeOfTheBytesChangesIt)
 {
-    const std::string text = "Grüße aus der Datei, etwas länger als zweiunddreißig Bytes, mit Rest.";
+    const std::string text =
+        "Grüße aus der Datei, etwas länger als zweiunddreißig Bytes, mit Rest.";
     const std::uint64_t whole = sumOf(text);
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::string changed = text;

@@ -1,8 +1,8 @@
 // Recovery with real files: a journal is offered only while its file is unchanged; otherwise it
 // is set aside with the text it recovers written beside it.
+#include "Recovery.h"
 #include "FileChecksum.h"
 #include "Journal.h"
-#include "Recovery.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
