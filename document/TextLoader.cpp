@@ -360,6 +360,9 @@ long long readPieces(int fd, char *out, std::size_t size, long long offset, std:
     return (long long)total;
 }
 
+// Whole pieces sum as whole blocks; no bytes of theirs need a copy for the checksum.
+static_assert(defaultReadChunk % fileChecksumBlock == 0);
+
 // What the thread that read a piece of the file made of it.
 struct PieceWork
 {

@@ -17,8 +17,9 @@ namespace document {
 // text again.
 using syn::LineStarts;
 
-// The file is read in pieces of this size, by two threads taking them in turn.
-inline constexpr std::size_t defaultReadChunk = std::size_t(4) << 20;
+// The file is read in pieces of this size, by two threads taking them in turn. A piece fits a
+// core's cache, where the thread that read it then finds it to sum it and convert its line ends.
+inline constexpr std::size_t defaultReadChunk = std::size_t(1) << 20;
 
 // The file could not be opened. what() reads like
 // Die Datei „<path>“ kann nicht geöffnet werden (<reason of the operating system>).

@@ -170,7 +170,7 @@ TEST(Loader, ChecksumIsTheFilesAroundItsBlockEdges)
                 content += i % 2 ? "ab\r\n" : "\rc\n";
             content.resize(size);
             const fs::path file = folder.write("sum.txt", content);
-            for (std::size_t chunk : {std::size_t(4093), block, document::defaultReadChunk}) {
+            for (std::size_t chunk : {std::size_t(4093), block, 4 * block}) {
                 EXPECT_EQ(loadTextFile(file, {}, chunk).checksum,
                           document::fileChecksum(file.string()))
                     << "mark " << std::strlen(mark) << ", size " << size << ", pieces of " << chunk;
