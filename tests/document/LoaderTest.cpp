@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <variant>
 
 using document::loadTextFile;
@@ -218,6 +219,40 @@ TEST(OpenDocument, UnreadableFileGivesTheOpenMessage)
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Loader, ReadsWhatAFileGrewByWhileItWasRead)
+{
+    // A log written to while it is opened: the bytes behind the size taken at the start are read
+    // on in steps that grow, a CR LF pair split by the old end, and summed as they are.
+    std::string content;
+    std::string expected;
+    auto addLines = [&](std::size_t until) {
+        for (int i = 0; content.size() < until; ++i) {
+            const std::string line = std::string(std::size_t(i % 41), char('a' + i % 26));
+            const char *end = i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
+            content += line + end;
+            expected += line + "\n";
+        }
+    };
+    addLines(5000);
+    content += "ende\r";
+    expected += "ende\n";
+    TempFolder folder;
+    const fs::path file = folder.write("wächst.log", content);
+    const std::size_t before = content.size();
+    content += "\n"; // completes the CR LF pair
+    addLines(60000);
+    expected.pop_back();
+    bool grown = false;
+    const auto loaded = loadTextFile(file, [&](std::int64_t, std::int64_t) {
+        if (!std::exchange(grown, true))
+            folder.write("wächst.log", content);
+    });
+    ASSERT_TRUE(grown);
+    ASSERT_GT(content.size(), before);
+    expectLoaded(loaded, expected, std::count(expected.begin(), expected.end(), '\n') + 1, 0);
+    EXPECT_EQ(loaded.checksum, document::fileChecksum(file.string()));
 }
 
 TEST(Loader, MissingFileThrowsOpenError)
