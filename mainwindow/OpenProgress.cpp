@@ -67,6 +67,9 @@ void OpenProgress::show()
                         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_box->setObjectName(QStringLiteral("OpenProgress"));
     m_box->setWindowTitle(QCoreApplication::applicationName());
+    // Its title is the one of the program's messages; the role (X11's WM_WINDOW_ROLE) tells it
+    // from them, to window managers and scripts.
+    m_box->setWindowRole(QStringLiteral("OpenProgress"));
     auto *layout = new QVBoxLayout(m_box);
     m_label = new QLabel(m_box);
     m_bar = new QProgressBar(m_box);

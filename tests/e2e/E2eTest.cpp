@@ -148,18 +148,28 @@ protected:
         return run("DISPLAY=" + m_display + " " + m_xdotool + " " + arguments + " 2>/dev/null");
     }
 
-    // The one visible window whose title matches the regular expression, waiting for it.
+    // The one visible window whose title matches the regular expression, waiting for it. The
+    // progress of a long open, titled as the program's messages are, does not count.
     std::string waitForWindow(const std::string &titlePattern, std::chrono::seconds timeout)
     {
         std::string window;
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (window.empty() && std::chrono::steady_clock::now() < end) {
-            window = xdotool("search --onlyvisible --name '" + titlePattern + "'");
+            std::istringstream found(xdotool("search --onlyvisible --name '" + titlePattern + "'"));
+            for (std::string id; std::getline(found, id);)
+                if (!isOpenProgress(id))
+                    window += (window.empty() ? "" : "\n") + id;
             if (window.empty())
                 std::this_thread::sleep_for(200ms);
         }
         EXPECT_EQ(window.find('\n'), std::string::npos) << "more than one window: " << window;
         return window;
+    }
+
+    bool isOpenProgress(const std::string &window)
+    {
+        return run("DISPLAY=" + m_display + " xprop -id " + window + " WM_WINDOW_ROLE 2>/dev/null")
+                   .find("\"OpenProgress\"") != std::string::npos;
     }
 
     // Both titles the server holds for the window are exactly the caption.
