@@ -1,5 +1,6 @@
 // Fuzz target: the text loader on any bytes, compared with a slow, obvious reference decoder.
 #include "Encoding.h"
+#include "FileChecksum.h"
 #include "FuzzCheck.h"
 #include "TextLoader.h"
 
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -139,6 +141,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(loaded.lineCount == expected.lines, std::to_string(loaded.lineCount) +
                                                        " lines, expected " +
                                                        std::to_string(expected.lines));
+    if (!std::visit([](const auto &starts) { return starts.empty(); }, loaded.lineStarts)) {
+        std::vector<std::int64_t> starts{0};
+        for (std::size_t i = 0; i < expected.text.size(); ++i)
+            if (expected.text[i] == '\n')
+                starts.push_back(std::int64_t(i) + 1);
+        starts.push_back(std::int64_t(expected.text.size()) + 1);
+        FUZZ_CHECK(std::visit(
+                       [&](const auto &given) {
+                           return std::equal(given.begin(), given.end(), starts.begin(),
+                                             starts.end());
+                       },
+                       loaded.lineStarts),
+                   "line index");
+    }
+    document::FileChecksum checksum;
+    checksum.add(raw.data(), raw.size());
+    FUZZ_CHECK(loaded.checksum == checksum.finish(), "checksum");
+    // Read in small pieces, so that line ends, CR LF pairs and checksum blocks fall on their
+    // edges: the same result.
+    const document::LoadedText pieces = document::loadTextFile(scratchPath(), {}, 1 + size % 61);
+    FUZZ_CHECK(pieces.text == loaded.text && pieces.lineCount == loaded.lineCount &&
+                   pieces.lineStarts == loaded.lineStarts && pieces.checksum == loaded.checksum,
+               "a load in small pieces differs");
+
     const std::size_t sampleSize = std::min<std::size_t>(size, 1024);
     FUZZ_CHECK(loaded.encoding == document::guessEncodingOfSample(
                                       data, std::int32_t(sampleSize), data + sampleSize,
