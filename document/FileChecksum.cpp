@@ -3,8 +3,8 @@
 
 #include "PosixIo.h"
 
+#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 
 namespace document {
 
@@ -99,19 +99,12 @@ std::uint64_t FileChecksum::finish() const
 
 std::optional<std::uint64_t> fileChecksum(const std::string &path)
 {
-    io::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        return std::nullopt;
-    std::string buffer(fileChecksumBlock, '\0');
     FileChecksum checksum;
-    for (;;) {
-        const long long got = io::readFully(fd.get(), buffer.data(), buffer.size());
-        if (got < 0)
-            return std::nullopt;
-        checksum.add(buffer.data(), std::size_t(got));
-        if (std::size_t(got) < buffer.size())
-            return checksum.finish();
-    }
+    if (!io::readBlocks(path, fileChecksumBlock, [&checksum](const char *data, std::size_t size) {
+            checksum.add(data, size);
+        }))
+        return std::nullopt;
+    return checksum.finish();
 }
 
 } // namespace document

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace document {
@@ -175,20 +174,12 @@ std::uint64_t journalChecksum(const char *data, std::size_t size, std::uint64_t 
 
 std::optional<std::uint64_t> chainedFileChecksum(const std::string &path)
 {
-    io::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        return std::nullopt;
-    constexpr std::size_t Block = std::size_t(1) << 20;
-    std::string buffer(Block, '\0');
     std::uint64_t h = 0;
-    for (;;) {
-        const long long got = io::readFully(fd.get(), buffer.data(), Block);
-        if (got < 0)
-            return std::nullopt;
-        h = journalChecksum(buffer.data(), std::size_t(got), h);
-        if (std::size_t(got) < Block)
-            return h;
-    }
+    if (!io::readBlocks(path, std::size_t(1) << 20, [&h](const char *data, std::size_t size) {
+            h = journalChecksum(data, size, h);
+        }))
+        return std::nullopt;
+    return h;
 }
 
 std::string encodeJournalHeader(const JournalBase &base)

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace document::io {
@@ -68,6 +69,23 @@ long long readFullyAt(int fd, char *buffer, std::size_t size, long long offset)
     return readUntilFull(size, [&](std::size_t done) {
         return ::pread(fd, buffer + done, size - done, off_t(offset + (long long)done));
     });
+}
+
+bool readBlocks(const std::string &path, std::size_t block,
+                const std::function<void(const char *data, std::size_t size)> &take)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return false;
+    std::string buffer(block, '\0');
+    for (;;) {
+        const long long got = readFully(fd.get(), buffer.data(), block);
+        if (got < 0)
+            return false;
+        take(buffer.data(), std::size_t(got));
+        if (std::size_t(got) < block)
+            return true;
+    }
 }
 
 bool writeFully(int fd, const char *buffer, std::size_t size)

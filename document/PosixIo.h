@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace document::io {
@@ -32,6 +33,11 @@ long long readFully(int fd, char *buffer, std::size_t size);
 
 // Reads from file offset `offset` on (pread: the descriptor's own offset stays), like readFully.
 long long readFullyAt(int fd, char *buffer, std::size_t size, long long offset);
+
+// Reads the file at `path` from its start in blocks of `block` bytes and hands each to `take`,
+// the last one shorter (possibly empty); false when the file cannot be opened or read.
+bool readBlocks(const std::string &path, std::size_t block,
+                const std::function<void(const char *data, std::size_t size)> &take);
 
 // Writes all `size` bytes; false on error (errno set; a write of 0 bytes counts as ENOSPC).
 bool writeFully(int fd, const char *buffer, std::size_t size);

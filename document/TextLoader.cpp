@@ -522,12 +522,15 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
     std::size_t length = head - skip; // raw bytes in `raw`, checksummed and scanned
     FileChecksum checksum;
     checksum.add(reinterpret_cast<const char *>(sample.data()), head);
-    auto scanTo = [&](std::size_t end) {
-        if (!decode)
-            scanner.scan(raw.data(), end);
+    auto reached = [&](std::size_t end) {
         length = end;
         if (progress)
             progress(std::int64_t(length), std::int64_t(expected - skip));
+    };
+    auto scanTo = [&](std::size_t end) {
+        if (!decode)
+            scanner.scan(raw.data(), end);
+        reached(end);
     };
     scanTo(length);
     // Each piece is summed before its line ends are converted in place.
@@ -554,9 +557,7 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
         checksum.add(work.after.data(), work.after.size());
         if (!decode)
             scanner.takePiece(raw.data(), *work.lines, work.firstIsLf);
-        length = head - skip + got;
-        if (progress)
-            progress(std::int64_t(length), std::int64_t(expected - skip));
+        reached(head - skip + got);
     };
     // Piece-relative line starts are 32-bit.
     const std::size_t chunk = std::clamp<std::size_t>(chunkBytes, 1, std::size_t(1) << 30);

@@ -1,6 +1,8 @@
 // TextBuffer: gap buffer edits kept in step with the line-start index.
 #include "TextBuffer.h"
 
+#include "SpliceStorage.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

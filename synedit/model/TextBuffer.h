@@ -4,7 +4,6 @@
 #include "Document.h"
 #include "LineStarts.h"
 #include "Partitioning.h"
-#include "SpliceStorage.h"
 #include "SplitVector.h"
 
 #include <cstdint>
