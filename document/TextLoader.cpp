@@ -349,6 +349,10 @@ long long readPieces(int fd, char *out, std::size_t size, long long offset, std:
         }
         if (piece.failure)
             std::rethrow_exception(piece.failure);
+        // The file ended right where this piece begins (it shrank, or its size was never its
+        // length, as for files of /sys): nothing was read, so nothing was prepared to take.
+        if (piece.got == 0)
+            break;
         total = pieceBegin(i) + std::size_t(piece.got);
         consume(piece.work, total);
         piece.work = Work();
@@ -472,7 +476,7 @@ std::string decodeUtf16(const unsigned char *data, std::size_t size, bool bigEnd
 }
 
 LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &progress,
-                        std::size_t chunkBytes)
+                        std::size_t chunkBytes, std::size_t growthAllowance)
 {
     io::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid())
@@ -565,16 +569,18 @@ LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &p
                                                  (long long)head, chunk, prepare, consume);
     if (rest < 0)
         throwReadError(path, errno);
-    // A file that filled everything may have grown since its size was taken: probe on.
+    // A file that filled everything may have grown since its size was taken: probe on, up to
+    // the allowance.
+    const std::size_t limit = expected - skip + growthAllowance; // raw bytes at most
     bool more = sampleRead == (long long)sample.size() && std::size_t(rest) == expected - head;
-    while (more) {
+    while (more && length < limit) {
         char probe;
         const long long got = io::readFullyAt(file.get(), &probe, 1, (long long)(skip + length));
         if (got < 0)
             throwReadError(path, errno);
         if (got == 0)
             break;
-        raw.resize(length + length / 2 + 1);
+        raw.resize(std::min(length + length / 2 + 1, limit));
         raw[length] = probe;
         const long long tail =
             io::readFullyAt(file.get(), raw.data() + length + 1, raw.size() - length - 1,

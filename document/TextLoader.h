@@ -21,6 +21,11 @@ using syn::LineStarts;
 // core's cache, where the thread that read it then finds it to sum it and convert its line ends.
 inline constexpr std::size_t defaultReadChunk = std::size_t(1) << 20;
 
+// A file that grows while it is read is read up to this many bytes beyond the size it had when
+// the load began; what arrives later is left out. A file written to without pause (a log, `yes
+// >> file`) would otherwise never finish loading.
+inline constexpr std::size_t defaultGrowthAllowance = std::size_t(64) << 20;
+
 // The file could not be opened. what() reads like
 // Die Datei „<path>“ kann nicht geöffnet werden (<reason of the operating system>).
 struct FileOpenError : std::runtime_error
@@ -41,6 +46,12 @@ struct LoadedText
     std::uint64_t checksum = 0;
 };
 
+// Thrown by a LoadProgress to stop the load (the user cancelled it); it passes through
+// loadTextFile, which gives up everything read.
+struct LoadCancelled
+{
+};
+
 // Told the bytes read so far and the expected total while a load reads a file larger than its
 // encoding sample, after every piece read (see defaultReadChunk); `done` may pass `total` when the
 // file grows meanwhile.
@@ -53,9 +64,13 @@ using LoadProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 // eighth of its size, at most 1 MiB) unless it was decoded from UTF-16.
 // The line ends are converted and the lines indexed piece by piece while the rest of the file
 // is still being read; `chunkBytes` sets the piece (tests use tiny ones).
-// Throws FileOpenError, or std::bad_alloc.
+// A file that turns out shorter than its size (it shrank meanwhile, or the system reports a
+// size that is not its length, as for /sys files) is loaded as far as it was read; one that
+// grows is read on to its end, at most `growthAllowance` bytes beyond its size at the start.
+// Throws FileOpenError, or std::bad_alloc; an exception of `progress` passes through.
 LoadedText loadTextFile(const std::filesystem::path &path, const LoadProgress &progress = {},
-                        std::size_t chunkBytes = defaultReadChunk);
+                        std::size_t chunkBytes = defaultReadChunk,
+                        std::size_t growthAllowance = defaultGrowthAllowance);
 
 // Turns CR LF and lone CR into '\n' in place and drops one line end at the very end.
 // Returns the number of lines.

@@ -112,35 +112,46 @@ const std::string &scratchPath()
     return path;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+void writeScratch(const std::string &raw)
 {
-    const std::string raw(reinterpret_cast<const char *>(data), size);
-    {
-        const int fd = ::open(scratchPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        FUZZ_CHECK(fd >= 0, "cannot open the scratch file");
-        FUZZ_CHECK(::write(fd, raw.data(), raw.size()) == ssize_t(raw.size()), "short write");
-        ::close(fd);
-    }
-    const document::LoadedText loaded = document::loadTextFile(scratchPath());
+    const int fd = ::open(scratchPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    FUZZ_CHECK(fd >= 0, "cannot open the scratch file");
+    FUZZ_CHECK(::write(fd, raw.data(), raw.size()) == ssize_t(raw.size()), "short write");
+    ::close(fd);
+}
 
+// The file's bytes behind its byte-order mark.
+std::string referenceMarkless(const std::string &raw)
+{
     const auto byteAt = [&](std::size_t i) { return std::uint8_t(raw[i]); };
-    std::string decoded;
-    if (size >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE)
-        decoded = referenceUtf16(raw.substr(2), false);
-    else if (size >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF)
-        decoded = referenceUtf16(raw.substr(2), true);
-    else if (size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF)
-        decoded = raw.substr(3);
-    else
-        decoded = raw;
-    const Reference expected = referenceLines(decoded);
+    const std::size_t size = raw.size();
+    if (size >= 2 &&
+        ((byteAt(0) == 0xFF && byteAt(1) == 0xFE) || (byteAt(0) == 0xFE && byteAt(1) == 0xFF)))
+        return raw.substr(2);
+    if (size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF)
+        return raw.substr(3);
+    return raw;
+}
 
-    FUZZ_CHECK(loaded.text == expected.text, "text differs from the reference");
-    FUZZ_CHECK(loaded.lineCount == expected.lines, std::to_string(loaded.lineCount) +
-                                                       " lines, expected " +
-                                                       std::to_string(expected.lines));
+// The file's bytes without their mark, decoded.
+std::string referenceDecode(const std::string &raw)
+{
+    const bool little =
+        raw.size() >= 2 && std::uint8_t(raw[0]) == 0xFF && std::uint8_t(raw[1]) == 0xFE;
+    const bool big =
+        raw.size() >= 2 && std::uint8_t(raw[0]) == 0xFE && std::uint8_t(raw[1]) == 0xFF;
+    return little || big ? referenceUtf16(referenceMarkless(raw), big) : referenceMarkless(raw);
+}
+
+// The load of a file that held `raw` gave `loaded`: text, line count, index and checksum.
+void checkLoaded(const document::LoadedText &loaded, const std::string &raw, const char *what)
+{
+    const Reference expected = referenceLines(referenceDecode(raw));
+    const std::string context = std::string(what) + ", " + std::to_string(raw.size()) + " bytes";
+    FUZZ_CHECK(loaded.text == expected.text, "text differs from the reference: " + context);
+    FUZZ_CHECK(loaded.lineCount == expected.lines,
+               std::to_string(loaded.lineCount) + " lines, expected " +
+                   std::to_string(expected.lines) + ": " + context);
     if (!std::visit([](const auto &starts) { return starts.empty(); }, loaded.lineStarts)) {
         std::vector<std::int64_t> starts{0};
         for (std::size_t i = 0; i < expected.text.size(); ++i)
@@ -153,17 +164,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                              starts.end());
                        },
                        loaded.lineStarts),
-                   "line index");
+                   "line index: " + context);
     }
     document::FileChecksum checksum;
     checksum.add(raw.data(), raw.size());
-    FUZZ_CHECK(loaded.checksum == checksum.finish(), "checksum");
+    FUZZ_CHECK(loaded.checksum == checksum.finish(), "checksum: " + context);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string raw(reinterpret_cast<const char *>(data), size);
+    writeScratch(raw);
+    const document::LoadedText loaded = document::loadTextFile(scratchPath());
+    checkLoaded(loaded, raw, "whole");
     // Read in small pieces, so that line ends, CR LF pairs and checksum blocks fall on their
     // edges: the same result.
     const document::LoadedText pieces = document::loadTextFile(scratchPath(), {}, 1 + size % 61);
     FUZZ_CHECK(pieces.text == loaded.text && pieces.lineCount == loaded.lineCount &&
                    pieces.lineStarts == loaded.lineStarts && pieces.checksum == loaded.checksum,
                "a load in small pieces differs");
+
+    // The file shrinks (or says it is longer than it is) while it is read: it is cut after one
+    // of the pieces, at, inside or before the next one. The load gives what it read.
+    if (size > 0) {
+        const int at = data[size - 1] % 8;
+        const long long cut = (long long)(data[0] % 16) - 4;
+        int calls = 0;
+        std::size_t kept = size;
+        const document::LoadedText shortened = document::loadTextFile(
+            scratchPath(),
+            [&](std::int64_t done, std::int64_t) {
+                if (calls++ != at)
+                    return;
+                const long long read = done + (long long)(size - referenceMarkless(raw).size());
+                const long long end = std::clamp(read + cut, 0LL, (long long)size);
+                FUZZ_CHECK(::truncate(scratchPath().c_str(), end) == 0, "cannot cut the file");
+                kept = std::size_t(std::max(read, end));
+            },
+            1 + data[size / 2] % 61);
+        checkLoaded(shortened, raw.substr(0, kept), "cut");
+    }
 
     const std::size_t sampleSize = std::min<std::size_t>(size, 1024);
     FUZZ_CHECK(loaded.encoding == document::guessEncodingOfSample(
@@ -172,7 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                loaded.encoding);
 
     // The in-memory helpers agree with the file path.
-    std::string normalized = decoded;
+    const Reference expected = referenceLines(referenceDecode(raw));
+    std::string normalized = referenceDecode(raw);
     FUZZ_CHECK(document::normalizeLineEnds(normalized) == expected.lines, "line count");
     FUZZ_CHECK(normalized == expected.text, "normalizeLineEnds text");
     FUZZ_CHECK(document::decodeUtf16(data, size, true) == referenceUtf16(raw, true), "UTF-16BE");

@@ -4,9 +4,13 @@
 #include "TempFolder.h"
 #include "TextLoader.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <variant>
@@ -253,6 +257,155 @@ TEST(Loader, ReadsWhatAFileGrewByWhileItWasRead)
     ASSERT_GT(content.size(), before);
     expectLoaded(loaded, expected, std::count(expected.begin(), expected.end(), '\n') + 1, 0);
     EXPECT_EQ(loaded.checksum, document::fileChecksum(file.string()));
+}
+
+// Mixed line ends, with lines long and short enough that pieces of any size split CR LF pairs.
+std::string mixedLines(std::size_t size)
+{
+    std::string content;
+    for (int i = 0; content.size() < size; ++i)
+        content += std::string(std::size_t(i % 23), char('a' + i % 26)) + (i % 3 == 0   ? "\r\n"
+                                                                           : i % 3 == 1 ? "\n"
+                                                                                        : "\r");
+    content.resize(size);
+    return content;
+}
+
+// What a load of a file that held exactly `bytes` gives: the text, its index and checksum.
+void expectLoadedAs(const document::LoadedText &loaded, const TempFolder &folder,
+                    const std::string &bytes, const std::string &context)
+{
+    const fs::path reference = folder.write("reference", bytes);
+    const auto expected = loadTextFile(reference);
+    EXPECT_TRUE(loaded.text == expected.text) << context;
+    EXPECT_EQ(loaded.lineCount, expected.lineCount) << context;
+    EXPECT_TRUE(loaded.lineStarts == expected.lineStarts) << context;
+    EXPECT_EQ(loaded.checksum, expected.checksum) << context;
+}
+
+TEST(Loader, FileThatEndsBeforeItsSizeIsLoadedAsFarAsItWasRead)
+{
+    // The file is cut (as a log rotated by copy and truncate is) after each piece the load has
+    // taken: right at the next piece's start, inside it, at its end, and below what was read.
+    // The load gives what it read, as if the file had held just that.
+    TempFolder folder;
+    const std::string body = mixedLines(1500);
+    for (const std::string mark : {"", "\xEF\xBB\xBF", "\xFF\xFE"}) {
+        const std::string content = mark + body;
+        for (std::size_t chunk : {std::size_t(7), std::size_t(64), std::size_t(4096)}) {
+            for (const long long cut : {0LL, 1LL, (long long)chunk, -1LL}) {
+                for (int at = 0;; ++at) {
+                    const fs::path file = folder.write("kurz.log", content);
+                    int calls = 0;
+                    long long readSoFar = 0;
+                    const auto loaded = loadTextFile(
+                        file,
+                        [&](std::int64_t done, std::int64_t) {
+                            if (calls++ != at)
+                                return;
+                            readSoFar = done + (long long)mark.size();
+                            fs::resize_file(file,
+                                            std::uintmax_t(std::clamp(readSoFar + cut, 0LL,
+                                                                      (long long)content.size())));
+                        },
+                        chunk);
+                    if (calls <= at)
+                        break;
+                    const std::size_t kept =
+                        std::min(content.size(), std::size_t(std::max(readSoFar, readSoFar + cut)));
+                    expectLoadedAs(loaded, folder, content.substr(0, kept),
+                                   "mark " + std::to_string(mark.size()) + ", pieces of " +
+                                       std::to_string(chunk) + ", cut " + std::to_string(cut) +
+                                       " behind " + std::to_string(readSoFar));
+                    if (HasFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
+TEST(Loader, FileTruncatedWhileTwoThreadsReadItGivesAPrefix)
+{
+    // Two threads read a file large enough to share it, while another thread cuts it at a
+    // random place and time: the text is always one of the file's beginnings, exactly indexed
+    // and summed (the build for tests checks every access).
+    std::string content;
+    for (int i = 0; content.size() < (std::size_t(17) << 20); ++i)
+        content += std::string(std::size_t(i % 53), char('a' + i % 26)) + "\n";
+    TempFolder folder;
+    std::mt19937 random(25);
+    for (int run = 0; run < 8; ++run) {
+        const fs::path file = folder.write("rotiert.log", content);
+        const std::size_t cut = random() % content.size();
+        const auto delay = std::chrono::microseconds(random() % 40000);
+        std::atomic<bool> started{false};
+        std::thread cutter([&] {
+            started.wait(false);
+            std::this_thread::sleep_for(delay);
+            fs::resize_file(file, cut);
+        });
+        const auto loaded = loadTextFile(file, [&](std::int64_t, std::int64_t) {
+            started = true;
+            started.notify_one();
+        });
+        cutter.join();
+        const std::string &text = loaded.text;
+        // Nothing before the cut is lost.
+        ASSERT_GE(text.size() + 1, cut) << "run " << run;
+        ASSERT_EQ(content.compare(0, text.size(), text), 0) << "run " << run;
+        EXPECT_TRUE(startsGiven(loaded.lineStarts) == startsOf(text)) << "run " << run;
+        EXPECT_EQ(loaded.lineCount, std::int64_t(startsOf(text).size()) - 1) << "run " << run;
+        // The bytes read were the text, or the text and the line end the load dropped.
+        const bool lineEndDropped = text.size() < content.size() && content[text.size()] == '\n';
+        const std::string read = content.substr(0, text.size() + (lineEndDropped ? 1 : 0));
+        document::FileChecksum withEnd;
+        withEnd.add(read.data(), read.size());
+        document::FileChecksum without;
+        without.add(text.data(), text.size());
+        EXPECT_TRUE(loaded.checksum == withEnd.finish() || loaded.checksum == without.finish())
+            << "run " << run;
+    }
+}
+
+TEST(Loader, FilesOfProcAndSysAreReadToTheirRealEnd)
+{
+    // Their size says nothing: 0 for /proc files, a page for /sys files of a few bytes.
+    int read = 0;
+    for (const char *name : {"/proc/self/limits", "/proc/filesystems", "/sys/class/net/lo/address",
+                             "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        std::error_code error;
+        if (!fs::is_regular_file(name, error))
+            continue;
+        ++read;
+        std::string expected = TempFolder::read(name);
+        if (expected.empty())
+            continue;
+        document::normalizeLineEnds(expected);
+        const auto opened = document::openDocument(name);
+        ASSERT_TRUE(opened.document) << name << ": " << opened.message;
+        EXPECT_EQ(opened.document->text, expected) << name;
+    }
+    if (read == 0)
+        GTEST_SKIP() << "neither /proc nor /sys";
+}
+
+TEST(Loader, FileThatKeepsGrowingIsReadUpToItsAllowance)
+{
+    // Written to without pause while it is read: the load ends at its size at the start plus
+    // the allowance.
+    TempFolder folder;
+    const std::string content = mixedLines(200000);
+    const fs::path file = folder.write("endlos.log", content.substr(0, 5000));
+    constexpr std::size_t allowance = 70001;
+    const auto loaded = loadTextFile(
+        file,
+        [&, grown = false](std::int64_t, std::int64_t) mutable {
+            if (!std::exchange(grown, true))
+                folder.write("endlos.log", content);
+        },
+        document::defaultReadChunk, allowance);
+    expectLoadedAs(loaded, folder, content.substr(0, 5000 + allowance), "allowance");
 }
 
 TEST(Loader, MissingFileThrowsOpenError)
