@@ -3,15 +3,29 @@
 
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <utility>
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+namespace {
+
+// Keeps the arguments, whose bytes name files exactly (Qt's decoded copy may not), and gives Qt
+// the program's name only: Qt would take its own switches (-reverse, -platform, -style ...) out
+// of the arguments, and this program has none, every argument names a file.
+int &keepArgumentsFromQt(int argc, char **argv)
 {
-    // Qt has taken its own options out of argv by now; what is left are the program's
-    // arguments, whose bytes name files exactly (Qt's decoded copy may not).
     document::keepCommandLine(argc, argv);
+    static int programNameOnly = 0;
+    programNameOnly = std::min(argc, 1);
+    return programNameOnly;
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(keepArgumentsFromQt(argc, argv), argv)
+{
     // No display name: Qt appends it to every window title ("<path> — Lumevara"), and the title
     // must be exactly the caption. Boxes titled with applicationDisplayName() get this name.
     setApplicationName(QStringLiteral("Lumevara"));

@@ -12,7 +12,8 @@ class TApplication : public QApplication
 public:
     using Reporter = std::function<ErrorReportChoice(const QString &message)>;
 
-    // Named "Lumevara", without a display name, so window titles are shown as set.
+    // Named "Lumevara", without a display name, so window titles are shown as set. Qt sees no
+    // argument but the program's name (see CommandLine.h for the others).
     TApplication(int &argc, char **argv);
 
     // Delivers the event; an exception thrown while handling it is shown by the reporter

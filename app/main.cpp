@@ -1,5 +1,6 @@
 // Program entry: the application object, the two windows, the event loop.
 #include "LumevaraResources.h"
+#include "StandardDescriptors.h"
 #include "TApplication.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    openStandardDescriptors();
     // Windows are designed at 96 DPI; Qt scales them by the screen's exact factor.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);

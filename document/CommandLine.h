@@ -7,7 +7,7 @@
 
 namespace document {
 
-// Keeps a copy of the arguments (after the toolkit has taken out its own options).
+// Keeps a copy of the arguments, all of them: the program has no switches.
 void keepCommandLine(int argc, const char *const *argv);
 
 // Argument `index` (0 is the program) as kept; nothing when there is no such argument or none
