@@ -37,6 +37,9 @@ std::string interruptedSaveNotice(const std::string &path,
 
 bool fileExists(const std::string &path)
 {
+    // The system would take the name only up to a NUL: another file's.
+    if (path.find('\0') != std::string::npos)
+        return false;
     std::error_code error;
     return std::filesystem::is_regular_file(fromUtf8(path), error);
 }
@@ -56,6 +59,8 @@ OpenResult openDocument(const std::string &path, const LoadProgress &progress)
             loaded.lineStarts = LineStarts();
         }
         result.document = std::move(loaded);
+    } catch (const LoadCancelled &) {
+        result.cancelled = true;
     } catch (const FileOpenError &error) {
         result.message = std::string(openErrorPrefix) + error.what();
     } catch (const std::bad_alloc &error) {

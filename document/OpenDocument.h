@@ -20,6 +20,8 @@ struct OpenResult
     // file was killed while rewriting it in place and left the backup of its old bytes; empty
     // otherwise.
     std::string notice;
+    // The progress stopped the load (LoadCancelled): no document, no message.
+    bool cancelled = false;
 };
 
 // True only for an existing regular file (a folder gives false).

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 
 #include <QCoreApplication>
+#include <QSysInfo>
 #include <QUrl>
 
 namespace {
@@ -126,18 +127,27 @@ QString displayFileName(const QString &name)
         if (QChar::isHighSurrogate(unit) && i + 1 < shown.size() &&
             QChar::isLowSurrogate(shown.at(i + 1).unicode()))
             ++i;
-        else if (QChar::isSurrogate(unit))
+        else if (QChar::isSurrogate(unit) || unit == 0)
             shown[i] = QChar::ReplacementCharacter;
     }
     return shown;
+}
+
+bool namesLocalFile(const QString &name)
+{
+    return !name.contains(QChar(0)) && !name.startsWith(QStringLiteral("//"));
 }
 
 QString droppedFileName(const QUrl &url)
 {
     if (!url.isLocalFile())
         return {};
-    // A file on another host ("file://server/share") keeps Qt's own form of the name.
-    if (!url.host().isEmpty())
+    // "localhost" and this machine's own name are this machine. A file on another host
+    // ("file://server/share") keeps Qt's own form of the name, "//server/share", which is no
+    // local file (namesLocalFile).
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0 &&
+        host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
         return url.toLocalFile();
     const QByteArray bytes =
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());

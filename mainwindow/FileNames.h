@@ -16,11 +16,17 @@ class QUrl;
 QString fileNameFromBytes(std::string_view bytes);
 std::string fileNameToBytes(const QString &name);
 
-// The name for captions and messages: each kept stray byte shown as U+FFFD.
+// The name for captions and messages: each kept stray byte (and a NUL) shown as U+FFFD.
 QString displayFileName(const QString &name);
 
-// The local file a dropped URL names, its percent-encoded bytes kept; empty for other URLs.
+// The local file a dropped URL names, its percent-encoded bytes kept; empty for other URLs. A
+// host part of "localhost" or this machine's name is dropped; another host's file gives
+// "//host/path".
 QString droppedFileName(const QUrl &url);
+
+// False for a dropped name that cannot be a file of this machine: another host's ("//host/..."),
+// or one with a NUL (a browser's "foto.jpg%00.txt"), where the system would cut the name.
+bool namesLocalFile(const QString &name);
 
 // The first program argument, its bytes kept; nothing when there is none.
 std::optional<QString> commandLineFileName();

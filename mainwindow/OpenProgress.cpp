@@ -1,4 +1,4 @@
-// Open progress: a plain window with the file's name, the share read and a bar.
+// Open progress: a plain window with the file's name, the share read, a bar and a way out.
 #include "OpenProgress.h"
 
 #include <QApplication>
@@ -6,7 +6,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -57,7 +59,7 @@ void OpenProgress::report(std::int64_t done, std::int64_t total)
     m_paintedAt = now;
     m_label->setText(QStringLiteral("„%1“ wird geöffnet … %2 %").arg(m_fileName).arg(percent));
     m_bar->setValue(percent);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
 }
 
 void OpenProgress::show()
@@ -75,8 +77,13 @@ void OpenProgress::show()
     m_bar = new QProgressBar(m_box);
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
+    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), m_box);
+    connect(cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    connect(new QShortcut(Qt::Key_Escape, m_box), &QShortcut::activated, this,
+            [this] { m_cancelled = true; });
     layout->addWidget(m_label);
     layout->addWidget(m_bar);
+    layout->addWidget(cancel, 0, Qt::AlignRight);
     m_box->setFixedWidth(boxWidth);
     // A long name is shortened in the middle, so that the share stays in sight.
     m_fileName = m_label->fontMetrics().elidedText(m_fileName, Qt::ElideMiddle, boxWidth * 2 / 3);
@@ -89,6 +96,8 @@ void OpenProgress::show()
         frame.moveCenter(area.center());
         m_box->move(frame.topLeft());
     }
+    // Input for the other windows is dropped meanwhile, as under any modal window.
+    m_box->setWindowModality(Qt::ApplicationModal);
     qApp->installEventFilter(this);
     m_box->show();
 }

@@ -16,7 +16,7 @@ class QWidget;
 // "„<name>“ wird geöffnet … 42 %" appears (centred over `owner` when that is shown, else on the
 // screen) and follows the read. It goes with this object, or as soon as another window of the
 // program shows (the main window, a message box), whichever comes first; a message box made
-// over it stays.
+// over it stays. Its button "Abbrechen" (or Escape) asks to stop the open: see cancelled().
 class OpenProgress : public QObject
 {
 public:
@@ -25,9 +25,13 @@ public:
     OpenProgress(const OpenProgress &) = delete;
     OpenProgress &operator=(const OpenProgress &) = delete;
 
-    // `done` of `total` bytes are read. Shows or updates the window when due and lets it paint;
-    // input of the user waits meanwhile, so nothing can act on the document being replaced.
+    // `done` of `total` bytes are read. Shows or updates the window when due and lets it paint
+    // and take a click on its button; while it shows, it is modal, so no input reaches the other
+    // windows and nothing can act on the document being replaced (before, input waits).
     void report(std::int64_t done, std::int64_t total);
+
+    // The user asked to stop the open.
+    bool cancelled() const { return m_cancelled; }
 
     // How long an open runs before the window shows (half a second; tests set 0).
     static void setDelay(std::chrono::milliseconds delay);
@@ -45,6 +49,7 @@ private:
     qint64 m_paintedAt = 0;
     int m_percent = -1;
     bool m_dismissed = false;
+    bool m_cancelled = false;
     QPointer<QWidget> m_box; // null until shown, and again once dismissed
     QLabel *m_label = nullptr;
     QProgressBar *m_bar = nullptr;

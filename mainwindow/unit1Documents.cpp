@@ -102,13 +102,22 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
     document::OpenResult opened =
         document::openDocument(path, [this](std::int64_t done, std::int64_t total) {
             m_openProgress->report(done, total);
+            if (m_openProgress->cancelled())
+                throw document::LoadCancelled();
         });
     bool loaded = false;
     std::optional<std::uint64_t> checksum;
     if (opened.document) {
+        // Building the editor's line index of a large text takes a while too.
+        m_openProgress->report(1, 1);
+        // A click on "Abbrechen" may come with this last report.
+        if (m_openProgress->cancelled()) {
+            opened.document.reset();
+            opened.cancelled = true;
+        }
+    }
+    if (opened.document) {
         try {
-            // Building the editor's line index of a large text takes a while too.
-            m_openProgress->report(1, 1);
             const QString encoding = QString::fromStdString(opened.document->encoding);
             const bool emptyLine = opened.document->lineCount > 0;
             SynEdit->setText(std::move(opened.document->text), emptyLine,
@@ -130,10 +139,13 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
     // message does); an open onto the shown window ends it here.
     if (!loaded || isVisible())
         m_openProgress.reset();
-    if (!loaded)
-        ShowMessage(QString::fromStdString(opened.message));
-    else if (!opened.notice.empty())
+    // A cancelled open keeps the document there was, without a word.
+    if (!loaded) {
+        if (!opened.cancelled)
+            ShowMessage(QString::fromStdString(opened.message));
+    } else if (!opened.notice.empty()) {
         ShowMessage(QString::fromStdString(opened.notice));
+    }
     if (loaded)
         journalOpened(FileName, identity, checksum);
     return loaded;
@@ -251,7 +263,12 @@ void TForm1::FormDropFiles(QObject *, const QStringList &FileNames)
                 1)
             return;
         // A failed save keeps the document: opening the dropped file would discard its text.
-        if (SaveMemoToFile() && LoadFileToMemo(FileNames.first()))
+        if (!SaveMemoToFile())
+            return;
+        const QString &file = FileNames.first();
+        if (!namesLocalFile(file))
+            ShowMessage(fromUtf8(document::fileNotFoundPrefix) + displayFileName(file));
+        else if (LoadFileToMemo(file))
             CheckFileNameXX(FileNameX);
     } catch (const std::exception &error) {
         ShowMessage(fromUtf8(document::openErrorPrefix) + QString::fromUtf8(error.what()));

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QUrl>
 #include <cstdlib>
 #include <fstream>
@@ -624,6 +625,47 @@ TEST_F(DocumentsTest, DroppedNonUtf8NamesKeepTheirBytes)
     EXPECT_EQ(TempFolder::read(picture), "bild");
     EXPECT_EQ(TempFolder::read(other), "andere");
     EXPECT_EQ(folder.entryCount(), 4u);
+}
+
+TEST_F(DocumentsTest, DroppedUrlsOpenOnlyThisMachinesFiles)
+{
+    // A browser sends a dragged link "foto.jpg%00.txt" as it stands: the system would open
+    // foto.jpg, saved later as the text it is not. "localhost" and this machine's name are here.
+    const QByteArray dir = QByteArray::fromStdString(folder.path().string()).toPercentEncoding("/");
+    const QString host = QSysInfo::machineHostName();
+    const fs::path picture = folder.write("foto.jpg", "\x89PNG\r\n\x1A\n");
+    const fs::path local = folder.write("hier.txt", "hier");
+    const struct
+    {
+        QByteArray url;
+        QString message; // empty where the file opens
+    } cases[] = {
+        {"file://localhost" + dir + "/hier.txt", {}},
+        {"file://" + host.toUtf8() + dir + "/hier.txt", {}},
+        {"file://LOCALHOST" + dir + "/hier.txt", {}},
+        {"file://" + dir + "/foto.jpg%00.txt",
+         "Datei nicht gefunden: " + q(picture) + QChar::ReplacementCharacter + ".txt"},
+        {"file://anderer-rechner" + dir + "/hier.txt",
+         "Datei nicht gefunden: //anderer-rechner" + q(local)},
+    };
+    const fs::path file = openFile("vorher.txt", "vorher");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        messages.clear();
+        form->FormDropFiles(form.get(), {q(file)});
+        dropUrls({QUrl::fromEncoded(c.url)});
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            EXPECT_EQ(form->windowTitle(), q(local));
+            EXPECT_EQ(editorText(), "hier");
+        } else {
+            EXPECT_EQ(messages, QStringList{c.message});
+            EXPECT_EQ(form->windowTitle(), q(file));
+            EXPECT_EQ(editorText(), "vorher");
+        }
+    }
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(TempFolder::read(picture), "\x89PNG\r\n\x1A\n");
 }
 
 // The end of the desktop session saves as closing does; without a chance to ask it overwrites

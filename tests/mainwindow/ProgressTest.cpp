@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
@@ -173,6 +174,39 @@ TEST_F(ProgressTest, DroppedFileShowsItsProgressUntilItIsShown)
     EXPECT_EQ(watch.values.last(), 100);
     EXPECT_EQ(ProgressWatch::window(), nullptr);
     EXPECT_EQ(overrideShape(), std::nullopt);
+}
+
+// "Abbrechen" while a dropped file is read: nothing of it opens, no message, and the document
+// there was stays (also after a cancelled open, closing saves it to its own file).
+TEST_F(ProgressTest, CancelledOpenKeepsTheDocumentThereWas)
+{
+    const fs::path before = folder.write("vorher.txt", "vorher\r\n");
+    form->FormDropFiles(form.get(), {q(before)});
+    form->SynEdit->editor().typeText("x");
+    OpenProgress::setDelay(std::chrono::milliseconds(0));
+    const fs::path file = folder.write("gross.txt", bigText(400'000));
+    QTimer clicker;
+    clicker.setInterval(0);
+    int clicks = 0;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (QWidget *box = ProgressWatch::shownWindow()) {
+            for (QPushButton *button : box->findChildren<QPushButton *>())
+                if (button->text() == "Abbrechen" && button->isVisible()) {
+                    button->click();
+                    ++clicks;
+                }
+        }
+    });
+    clicker.start();
+    form->FormDropFiles(form.get(), {q(file)});
+    clicker.stop();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(form->windowTitle(), q(before));
+    EXPECT_EQ(editorText(), "xvorher");
+    EXPECT_EQ(ProgressWatch::window(), nullptr);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(TempFolder::read(before), "xvorher\r\n");
 }
 
 // At start the main window appears only with the text loaded; the progress stays up to then.
