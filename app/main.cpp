@@ -41,6 +41,13 @@ int main(int argc, char *argv[])
                          }
                      });
 
+    // A session manager would restart the program as "lumevara -session <id>", and that
+    // argument names a file like any other: it is not restarted (the restart would open no
+    // document anyway).
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, [](QSessionManager &manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    });
+
     form1.show();
     return TApplication::exec();
 }
