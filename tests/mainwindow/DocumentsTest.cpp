@@ -200,12 +200,12 @@ TEST_F(DocumentsTest, FailedOpenKeepsTheOpenDocument)
         {q(folder.path()), "Datei nicht gefunden: " + q(folder.path()), false},
         {q(unreadable),
          "Fehler beim Öffnen der Datei: Die Datei „" + q(unreadable) +
-             "“ kann nicht geöffnet werden (Permission denied).",
+             "“ kann nicht geöffnet werden (Keine Berechtigung).",
          true},
         // Exists and opens, but cannot be read from its start.
         {"/proc/self/mem",
          "Unerwarteter Fehler: Die Datei „/proc/self/mem“ kann nicht gelesen werden "
-         "(Input/output error).",
+         "(Ein-/Ausgabefehler).",
          false},
     };
     const fs::path file = openFile("Bild.png", "1252 \xE4\r\n");
@@ -290,7 +290,7 @@ TEST_F(DocumentsTest, SaveIntoAMissingFolderGivesTheCreateMessage)
     form->SpeichernClick(form->Speichern);
     EXPECT_EQ(messages,
               QStringList{"Fehler beim Speichern der Datei: Die Datei „" + q(file) +
-                          "“ kann nicht geschrieben werden (No such file or directory)."});
+                          "“ kann nicht geschrieben werden (Datei oder Ordner nicht vorhanden)."});
     EXPECT_FALSE(fs::exists(other.path()));
 }
 
@@ -439,7 +439,7 @@ TEST_F(DocumentsTest, FailedSaveOnCloseAlwaysAsksAndKeepsTheWindowOpenByDefault)
     ASSERT_FALSE(form->SynEdit->editor().document().changeMark(0) == syn::ChangeMark::Modified);
     fs::remove_all(other.path());
     const QString failure = "Fehler beim Speichern der Datei: Die Datei „" + q(file) +
-                            "“ kann nicht geschrieben werden (No such file or directory).";
+                            "“ kann nicht geschrieben werden (Datei oder Ordner nicht vorhanden).";
 
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
