@@ -504,8 +504,8 @@ TEST_F(DocumentsTest, TypedTextWithoutADocumentIsNotDiscardedWithoutAYes)
 // yes, whichever save would do it; the default answer keeps both versions (and the window).
 TEST_F(DocumentsTest, AnotherProgramsWriteIsOverwrittenOnlyAfterAYes)
 {
-    const QString elsewhere = "Die Datei wurde geändert, seit sie hier geöffnet oder zuletzt "
-                              "gespeichert wurde (von einem anderen Programm oder Fenster): ";
+    const QString elsewhere = "Ein anderes Programm oder Fenster hat die Datei geändert, seit "
+                              "sie hier geöffnet oder zuletzt gespeichert wurde: ";
     const fs::path file = openFile("log.txt", "eins\n");
     const auto append = [&](const char *line) { std::ofstream(file, std::ios::app) << line; };
 
@@ -524,7 +524,7 @@ TEST_F(DocumentsTest, AnotherProgramsWriteIsOverwrittenOnlyAfterAYes)
     ASSERT_EQ(questions.size(), 3);
     EXPECT_EQ(questions[0], elsewhere + q(file) +
                                 "\n\nMit dem Text dieses Fensters überschreiben? Die Änderungen "
-                                "des anderen Programms gehen dabei verloren.");
+                                "des anderen Programms oder Fensters gehen dabei verloren.");
     EXPECT_EQ(questionAnswers[0], QStringList({"Nicht speichern", "Überschreiben"}));
     EXPECT_EQ(TempFolder::read(file), "eins\r\nzwei\n");
     EXPECT_FALSE(tickShown());
@@ -538,7 +538,8 @@ TEST_F(DocumentsTest, AnotherProgramsWriteIsOverwrittenOnlyAfterAYes)
     const QString closing = elsewhere + q(file) +
                             "\n\nMit dem Text dieses Fensters überschreiben und schließen? Beim "
                             "Schließen ohne Speichern bleibt die Datei so, wie das andere Programm "
-                            "sie geschrieben hat, und der Text dieses Fensters geht verloren.";
+                            "oder Fenster sie geändert hat, und der Text dieses Fensters geht "
+                            "verloren.";
     const QStringList closingAnswers{"Offen lassen", "Überschreiben und schließen",
                                      "Ohne Speichern schließen"};
     const struct
