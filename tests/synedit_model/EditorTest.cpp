@@ -80,6 +80,8 @@ TEST(EditorMoves, WordMovesFollowTheWordRule)
         {"z|.B.", {ecWordRight}, "z.|B."},
         {"|Sch\xC3\xB6n x", {ecWordRight}, "Sch\xC3\xB6n |x"},
         {"|a_#$1b-c", {ecWordRight}, "a_#$1b|-c"},
+        {"|a\1b\33c\177d e", {ecWordRight}, "a\1b\33c\177d |e"}, // controls belong to words
+        {"a b\1c|", {ecWordLeft}, "a |b\1c"},
         {"ab|\ncd", {ecWordRight}, "ab\n|cd"},
         {"ab~~|\ncd", {ecWordRight}, "ab\n|cd"},
         {"ab|", {ecWordRight}, "ab|"},
@@ -179,6 +181,8 @@ TEST(EditorEdits, DeletesAndLineBreaks)
         {"ab c|d", {ecDeleteLastWord}, "ab |d"},
         {"ab\n|cd", {ecDeleteLastWord}, "ab|cd"},
         {"a.,|b", {ecDeleteLastWord}, "a|b"},
+        {"x ab\33cd|", {ecDeleteLastWord}, "x |"}, // a control character is part of a word
+        {"|ab\1cd e", {ecDeleteWord}, "| e"},
         {"|ab cd", {ecDeleteWord}, "| cd"},
         {"a|b cd", {ecDeleteWord}, "a| cd"},
         {"ab| cd ef", {ecDeleteWord}, "ab| ef"},

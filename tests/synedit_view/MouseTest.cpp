@@ -87,6 +87,12 @@ TEST_F(MouseTest, DoubleClickSelectsAWordByTheWordRuleThenReportsIt)
         EXPECT_EQ(ed->selText().toStdString(), c.word) << c.at.column;
     }
     EXPECT_EQ(dbl.count(), int(std::size(cases)));
+
+    // Control characters, NUL among them, belong to words.
+    const QString controls = QStringLiteral("x ab") + QChar(0) + "cd" + QChar(0x1B) + "e.f";
+    setText({controls}, {1, 1});
+    QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, centre({0, 2}));
+    EXPECT_EQ(ed->selText(), controls.mid(2, 7));
 }
 
 // Clicks in quick succession, with the timestamps a platform would give them.
