@@ -3,7 +3,10 @@
 
 #include "LumevaraResources.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
 
 TForm2::TForm2(QWidget *mainForm) : QWidget(nullptr), m_mainForm(mainForm)
 {
@@ -33,7 +36,30 @@ void TForm2::showEvent(QShowEvent *event)
         frame.moveCenter(m_mainForm->geometry().center());
         move(frame.topLeft());
     }
+    qApp->installEventFilter(this);
     QWidget::showEvent(event);
+}
+
+void TForm2::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+// A window on top stays above every window that is not, so the box must be on top too; as the
+// one shown later it then lies above this window. The show event comes before the window is
+// mapped, in time for the window manager to see the state. Its focus is asked for once it is
+// mapped.
+void TForm2::keepAbove(QWidget *box)
+{
+    const Qt::WindowFlags flags = box->windowFlags() | Qt::WindowStaysOnTopHint;
+    box->overrideWindowFlags(flags);
+    if (QWindow *window = box->windowHandle())
+        window->setFlags(flags);
+    QTimer::singleShot(0, box, [box] {
+        box->raise();
+        box->activateWindow();
+    });
 }
 
 void TForm2::mousePressEvent(QMouseEvent *event)
@@ -49,6 +75,12 @@ void TForm2::mouseReleaseEvent(QMouseEvent *event)
 
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && widget->windowType() == Qt::Dialog)
+            keepAbove(widget);
+        return false;
+    }
     if (watched == Image1 && event->type() == QEvent::MouseButtonPress)
         return true;
     if (watched == Image1 && event->type() == QEvent::MouseButtonRelease &&

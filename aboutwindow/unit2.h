@@ -7,7 +7,9 @@
 #include <QWidget>
 
 // Frameless, always on top, centred over the main window whenever it is shown. A click on the
-// window or its picture hides it again; it can be shown any number of times.
+// window or its picture hides it again; it can be shown any number of times. While it is shown,
+// every box that opens (a message, a question, a progress) is kept on top as well and takes the
+// focus, so that it lies above this window, not hidden under it.
 class TForm2 : public QWidget, public Ui::Form2
 {
     Q_OBJECT
@@ -20,10 +22,13 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static void keepAbove(QWidget *box);
+
     QPointer<QWidget> m_mainForm;
 };

@@ -17,11 +17,12 @@ inline constexpr std::string_view unexpectedSaveErrorPrefix =
     "Unerwarteter Fehler beim Speichern: ";
 
 // The detail for a failure that has no German text of its own (it says what happened, then the
-// exception's own words).
+// exception's own words; a memory shortage has its German words, its exception only names a type).
 inline std::string unexpectedFailureText(const std::exception &error)
 {
     if (dynamic_cast<const std::bad_alloc *>(&error) != nullptr)
-        return "Es ist nicht genug Arbeitsspeicher frei (" + std::string(error.what()) + ").";
+        return "Es ist nicht genug Arbeitsspeicher frei (eine Speicheranforderung ist "
+               "fehlgeschlagen).";
     return "Ein interner Fehler ist aufgetreten (" + std::string(error.what()) + ").";
 }
 

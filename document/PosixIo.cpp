@@ -1,4 +1,4 @@
-// POSIX file helpers: retrying reads and writes, descriptor ownership, error texts.
+// POSIX file helpers: retrying reads and writes, descriptor ownership.
 #include "PosixIo.h"
 
 #include <cerrno>
@@ -28,11 +28,6 @@ void FileDescriptor::reset(int fd)
     close();
     m_fd = fd;
     errno = error;
-}
-
-std::string errorText(int error)
-{
-    return std::strerror(error);
 }
 
 namespace {

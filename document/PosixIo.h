@@ -26,6 +26,8 @@ private:
     int m_fd;
 };
 
+// The description of an error number for a German message: the program's own words, or the
+// system's (in the locale's language) for a number file work hardly meets.
 std::string errorText(int error);
 
 // Reads until `size` bytes are there or the file ends; returns the count, -1 on error (errno).

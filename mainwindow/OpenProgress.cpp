@@ -74,6 +74,7 @@ void OpenProgress::show()
     m_box->setWindowRole(QStringLiteral("OpenProgress"));
     auto *layout = new QVBoxLayout(m_box);
     m_label = new QLabel(m_box);
+    m_label->setTextFormat(Qt::PlainText);
     m_bar = new QProgressBar(m_box);
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);

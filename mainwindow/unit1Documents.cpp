@@ -54,8 +54,8 @@ const QString noFileText =
 
 QString changedElsewhereText(const QString &path)
 {
-    return QStringLiteral("Die Datei wurde geändert, seit sie hier geöffnet oder zuletzt "
-                          "gespeichert wurde (von einem anderen Programm oder Fenster): ") +
+    return QStringLiteral("Ein anderes Programm oder Fenster hat die Datei geändert, seit sie "
+                          "hier geöffnet oder zuletzt gespeichert wurde: ") +
            displayFileName(path);
 }
 
@@ -195,7 +195,8 @@ bool TForm1::SaveMemoToFile()
     if (changedElsewhere() &&
         askQuestion(changedElsewhereText(FileNameX) +
                         QStringLiteral("\n\nMit dem Text dieses Fensters überschreiben? Die "
-                                       "Änderungen des anderen Programms gehen dabei verloren."),
+                                       "Änderungen des anderen Programms oder Fensters gehen "
+                                       "dabei verloren."),
                     {QStringLiteral("Nicht speichern"), QStringLiteral("Überschreiben")}) != 1)
         return false;
     const std::optional<QString> failure = writeDocument();
@@ -303,8 +304,8 @@ bool TForm1::saveBeforeClosing()
                 changedElsewhereText(FileNameX) +
                     QStringLiteral("\n\nMit dem Text dieses Fensters überschreiben und "
                                    "schließen? Beim Schließen ohne Speichern bleibt die Datei so, "
-                                   "wie das andere Programm sie geschrieben hat, und der Text "
-                                   "dieses Fensters geht verloren."),
+                                   "wie das andere Programm oder Fenster sie geändert hat, und "
+                                   "der Text dieses Fensters geht verloren."),
                 {QStringLiteral("Offen lassen"), QStringLiteral("Überschreiben und schließen"),
                  QStringLiteral("Ohne Speichern schließen")});
             if (answer != 1)

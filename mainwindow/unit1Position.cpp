@@ -7,10 +7,15 @@
 namespace {
 
 // Writing the text a control already shows does nothing (no cursor reset, no change signal).
+// A number longer than the box shows its beginning: setText puts the cursor at the end, which
+// would scroll the leading digits out of sight.
 void showText(QLineEdit *box, const QString &text)
 {
-    if (box->text() != text)
-        box->setText(text);
+    if (box->text() == text)
+        return;
+    box->setText(text);
+    if (!box->hasFocus())
+        box->setCursorPosition(0);
 }
 
 void showText(ClickLabel *label, const QString &text)

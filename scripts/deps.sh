@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool xclip x11-utils libx11-dev fonts-dejavu-core shared-mime-info strace
+  xvfb xdotool xclip x11-utils fvwm libx11-dev fonts-dejavu-core shared-mime-info strace
   binutils-mingw-w64-x86-64 libqscintilla2-qt6-dev
 )
 missing=()

@@ -125,6 +125,11 @@ void EditContext::dropHeld()
     m_d.held.drop();
 }
 
+void EditContext::noteTyped(Line y, std::int64_t from, std::int64_t to)
+{
+    m_d.noteTyped(y, from, to);
+}
+
 void EditContext::insert(Pos pos, std::string_view text)
 {
     m_d.insert(pos, text);

@@ -57,6 +57,9 @@ public:
     const HeldBlanks &held() const;
     void holdBlanks(Line y, std::int64_t column);
     void dropHeld();
+    // The blanks among bytes [from, to) of line y were typed: an edit that leaves them at the
+    // end of the line takes them out of the text.
+    void noteTyped(Line y, std::int64_t from, std::int64_t to);
 
     // ---- Edits: the one path for every change of the text ----
     void insert(Pos pos, std::string_view text);

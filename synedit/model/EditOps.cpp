@@ -229,7 +229,9 @@ void tab(EditContext &d)
     // Blanks typed at or past the end of the line are held: only the caret moves there, as
     // its own undo step when nothing else changed.
     if (!d.hitAt(p.line, p.column).pastEnd && target > p.column) {
+        const std::int64_t from = d.byteAt(p.line, p.column);
         caret = d.insertAt(p, std::string(static_cast<std::size_t>(target - p.column), ' '));
+        d.noteTyped(p.line, from, d.byteAt(caret.line, caret.column));
     } else {
         d.holdBlanks(p.line, target);
         if (!d.edited())
@@ -338,8 +340,12 @@ void typeInto(EditContext &d, std::string_view utf8)
             --stored;
     }
     Point caret = p;
-    if (stored > 0)
+    if (stored > 0) {
+        // Blanks typed here, or filling the gap up to the caret, are the user's, not the file's.
+        const std::int64_t from = d.byteAt(p.line, p.column);
         caret = d.insertAt(p, std::string_view(text).substr(0, stored));
+        d.noteTyped(p.line, from, d.byteAt(caret.line, caret.column));
+    }
     if (stored < text.size()) {
         const std::int64_t column = columnAfter(text.substr(stored), caret.column);
         d.holdBlanks(caret.line, column);

@@ -25,6 +25,9 @@ void Editor::Impl::onDocumentChange(void *context, Line, Line, Line)
     auto &d = *static_cast<Impl *>(context);
     d.command.noteEdit();
     d.modified = true;
+    // Undo, redo and changes from outside move bytes the notes cannot follow.
+    if (!d.editing)
+        d.typed.clear();
 
     // The text may have been replaced from outside the editor: keep the caret on a line.
     d.sel.clampLines(d.lastLine());
@@ -188,24 +191,61 @@ Point Editor::Impl::insertOwnedAt(Point at, std::string &&text)
     return pointOf(end);
 }
 
+namespace {
+
+// Marks the document change that runs now as the editor's own: the notes of typed blanks
+// follow it themselves.
+class OwnEdit
+{
+public:
+    explicit OwnEdit(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~OwnEdit() { m_flag = false; }
+    OwnEdit(const OwnEdit &) = delete;
+    OwnEdit &operator=(const OwnEdit &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+// Runs `apply`, an insert of `size` bytes at `pos`, and lets the notes of typed blanks follow.
+template <typename Apply> void insertFollowed(Editor::Impl &d, Pos pos, Pos size, Apply apply)
+{
+    const Line y = d.typed.any() ? d.doc.lineOfPos(pos) : -1;
+    const Line linesBefore = d.doc.lineCount();
+    {
+        const OwnEdit own(d.editing);
+        apply();
+    }
+    if (y >= 0)
+        d.typed.inserted(y, pos - d.doc.lineStart(y), size, d.doc.lineCount() - linesBefore);
+}
+
+} // namespace
+
 void Editor::Impl::insert(Pos pos, std::string_view text)
 {
     if (text.empty())
         return;
-    doc.insert(pos, text);
+    insertFollowed(*this, pos, Pos(text.size()), [&] { doc.insert(pos, text); });
 }
 
 void Editor::Impl::insertOwned(Pos pos, std::string &&text)
 {
     if (text.empty())
         return;
-    doc.insertOwned(pos, std::move(text));
+    insertFollowed(*this, pos, Pos(text.size()), [&] { doc.insertOwned(pos, std::move(text)); });
 }
 
 void Editor::Impl::erase(Pos from, Pos to)
 {
     if (to <= from)
         return;
+    if (typed.any()) {
+        const Line y1 = doc.lineOfPos(from);
+        const Line y2 = doc.lineOfPos(to);
+        typed.erased(y1, from - doc.lineStart(y1), y2, to - doc.lineStart(y2));
+    }
+    const OwnEdit own(editing);
     doc.erase(from, to - from);
 }
 
@@ -215,6 +255,37 @@ void Editor::Impl::replaceRanges(std::span<const TextRange> ranges, std::string_
     if (ranges.empty())
         return;
     doc.replaceRanges(ranges, bytes, prepared);
+}
+
+void Editor::Impl::noteTyped(Line y, std::int64_t from, std::int64_t to)
+{
+    const LineBytes s = line(y);
+    for (std::int64_t b = from; b < to;) {
+        if (s[b] != ' ' && s[b] != '\t') {
+            ++b;
+            continue;
+        }
+        const std::int64_t run = b;
+        while (b < to && (s[b] == ' ' || s[b] == '\t'))
+            ++b;
+        typed.note(y, run, b);
+    }
+}
+
+void Editor::Impl::releaseTypedTrailingBlanks()
+{
+    if (!typed.any())
+        return;
+    const Line y = typed.line();
+    const std::int64_t size = doc.lineLength(y);
+    const std::int64_t from = typed.runStart(size);
+    if (from == size)
+        return;
+    const std::int64_t end = width(y);
+    const Pos start = doc.lineStart(y);
+    erase(start + from, start + size);
+    if (sel.caret().line == y)
+        held.hold(y, std::max(end, held.on(y) ? held.column() : 0));
 }
 
 void Editor::Impl::eraseLines(Line first, Line last)
@@ -349,6 +420,8 @@ EditorStatus Editor::Impl::status() const
 void Editor::Impl::finishCommand()
 {
     const bool edited = command.edited();
+    if (sel.caret().line != typed.line())
+        typed.clear();
     if (held.endCommand(edited, sel.caret().line != command.before().caret.line)) {
         // An end of the selection may stand in the empty space they held.
         sel.set(corrected(sel.get().anchor), corrected(sel.caret()), sel.get().mode);
@@ -375,11 +448,14 @@ CommandScope::~CommandScope()
 
 EditScope::EditScope(Editor::Impl &d) : m_d(d), m_command(d)
 {
+    ++m_d.editScopes;
     m_d.doc.beginUndoGroup(m_d.caretState());
 }
 
 EditScope::~EditScope()
 {
+    if (--m_d.editScopes == 0)
+        m_d.releaseTypedTrailingBlanks();
     // Held blanks end with any edit that does not hold them anew; the caret then keeps within
     // the limit without them.
     if (m_d.command.edited() && !m_d.held.renewed())

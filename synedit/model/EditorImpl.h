@@ -8,6 +8,7 @@
 #include "HeldBlanks.h"
 #include "LineColumns.h"
 #include "Selection.h"
+#include "TypedBlanks.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,8 @@ namespace syn {
 // in here; the command files get an EditContext.
 // Invariants: the caret and anchor stand on existing lines, at columns 0..maxColumn(), never on
 // the second cell of a wide character. Blanks the user types at the end of a line are never in
-// the Document (they exist only as held virtual space right of the line's end); every other
+// the Document (they exist only as held virtual space right of the line's end), nor are blanks
+// typed before text that an edit then leaves at the end of the line (TypedBlanks); every other
 // blank is text and stays, at the end of a line too.
 // Every public entry point runs inside a CommandScope, which reports the status changes once.
 struct Editor::Impl
@@ -35,6 +37,9 @@ struct Editor::Impl
     Document doc;
     CaretSelection sel;
     HeldBlanks held;
+    TypedBlanks typed;
+    bool editing = false; // inside insert, erase or replaceRanges: typed follows the edit itself
+    int editScopes = 0;   // EditScopes open now; they nest (a drop deletes, then pastes)
     CommandState command;
     bool insertMode = true;
     bool modified = false; // since the last setText or markTextAsSaved
@@ -83,6 +88,11 @@ struct Editor::Impl
                        SpliceStorage *prepared = nullptr);
     // insert, taking over the string's storage when it is large (Document::insertOwned).
     void insertOwned(Pos pos, std::string &&text);
+    // Notes the blanks among bytes [from, to) of line y as typed.
+    void noteTyped(Line y, std::int64_t from, std::int64_t to);
+    // Blanks typed into the line that an edit left at its end leave the text; while the caret
+    // stays on the line they are held there instead.
+    void releaseTypedTrailingBlanks();
 
     std::int64_t maxColumn() const;     // the caret's last column, held blanks included
     std::int64_t lineMaxColumn() const; // the same for lines other than heldLine

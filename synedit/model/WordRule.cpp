@@ -9,10 +9,8 @@ CharKind charKind(std::int32_t codePoint)
 {
     if (codePoint == ' ' || codePoint == '\t')
         return CharKind::Blank;
-    if (codePoint < 0 || codePoint >= 0x80)
+    if (codePoint < 0x20 || codePoint >= 0x7F)
         return CharKind::Word;
-    if (codePoint < 0x20 || codePoint == 0x7F)
-        return CharKind::Break;
     constexpr std::string_view breaks = "!%&'()*+,-./:;<=>?[]^{}~\"@\\`|";
     return breaks.find(static_cast<char>(codePoint)) == std::string_view::npos ? CharKind::Word
                                                                                : CharKind::Break;

@@ -12,9 +12,9 @@ enum class CharKind : std::uint8_t
     Word
 };
 
-// Blanks are space and tab; break characters are the ASCII punctuation except "_", "#", "$"
-// and the ASCII control characters; letters, digits, "_", "#", "$" and everything outside ASCII
-// (an invalid byte, given as -1, too) belong to words.
+// Blanks are space and tab; break characters are the ASCII punctuation except "_", "#", "$";
+// everything else belongs to words: letters, digits, "_", "#", "$", the control characters (NUL
+// too) and everything outside ASCII (an invalid byte, given as -1, too).
 CharKind charKind(std::int32_t codePoint);
 
 } // namespace syn

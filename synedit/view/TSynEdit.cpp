@@ -515,6 +515,25 @@ void TSynEdit::restartCaretBlink()
 
 // ---- Mouse ----
 
+namespace {
+
+// The number of the click `event` in its series: the next one after `count` when it is near the
+// last click in place and time (the fifth starts again at one), else `alone`. The last click's
+// time and place become the event's.
+int countClick(const QMouseEvent &event, int alone, int count, qint64 &lastTime, QPoint &lastPos)
+{
+    const qint64 time = qint64(event.timestamp());
+    const bool near = (event.position().toPoint() - lastPos).manhattanLength() <=
+                      QApplication::startDragDistance();
+    const bool again = near && count > 0 && time >= lastTime &&
+                       time - lastTime <= QApplication::doubleClickInterval();
+    lastTime = time;
+    lastPos = event.position().toPoint();
+    return again ? count % 4 + 1 : alone;
+}
+
+} // namespace
+
 void TSynEdit::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)
@@ -529,14 +548,7 @@ void TSynEdit::mousePressEvent(QMouseEvent *event)
             m_editor->paste(text, false);
         return;
     }
-    const qint64 time = qint64(event->timestamp());
-    const bool near = (event->position().toPoint() - m_lastClickPos).manhattanLength() <=
-                      QApplication::startDragDistance();
-    const bool again = near && time >= m_lastClickTime &&
-                       time - m_lastClickTime <= QApplication::doubleClickInterval();
-    m_clickCount = again ? m_clickCount % 4 + 1 : 1;
-    m_lastClickTime = time;
-    m_lastClickPos = event->position().toPoint();
+    m_clickCount = countClick(*event, 1, m_clickCount, m_lastClickTime, m_lastClickPos);
     clickAt(event, m_clickCount);
 }
 
@@ -545,14 +557,12 @@ void TSynEdit::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || event->position().x() < gutterWidth())
         return;
     // Qt sends this after the second press, with its timestamp: that press already counted.
-    // A double click that comes alone is the second click of its own sequence.
-    const qint64 time = qint64(event->timestamp());
-    if (time == m_lastClickTime && m_clickCount >= 2)
+    if (qint64(event->timestamp()) == m_lastClickTime && m_clickCount >= 2)
         return;
-    m_clickCount = 2;
-    m_lastClickTime = time;
-    m_lastClickPos = event->position().toPoint();
-    clickAt(event, 2);
+    // Without a press of its own it is a click too: Qt on X11 sends the fourth click of a series
+    // so. Alone it is the second click of its own series.
+    m_clickCount = countClick(*event, 2, m_clickCount, m_lastClickTime, m_lastClickPos);
+    clickAt(event, m_clickCount);
 }
 
 void TSynEdit::clickAt(QMouseEvent *event, int count)

@@ -2,8 +2,10 @@
 #include "unit2.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -81,6 +83,26 @@ TEST_F(AboutWindowTest, OtherButtonsDoNotHide)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     QTest::mouseClick(form->Image1, Qt::RightButton, {}, QPoint(10, 10));
     EXPECT_TRUE(form->isVisible());
+}
+
+// A window on top hides every box not on top: while it is shown, a box that opens (a message,
+// the go-to's error report) is kept on top as well and becomes the active window. Once it is
+// hidden, boxes are left as they are.
+TEST_F(AboutWindowTest, BoxesOpenedWhileItIsShownStayAboveItAndTakeTheFocus)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (QWidget *parent : {mainForm.get(), static_cast<QWidget *>(nullptr)}) {
+        QMessageBox box(QMessageBox::NoIcon, "Lumevara", "Ungültig", QMessageBox::Ok, parent);
+        box.show();
+        ASSERT_NE(box.windowHandle(), nullptr);
+        EXPECT_TRUE(box.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(QTest::qWaitFor([&box] { return QApplication::activeWindow() == &box; }));
+    }
+    form->hide();
+    QMessageBox later(QMessageBox::NoIcon, "Lumevara", "Später", QMessageBox::Ok, mainForm.get());
+    later.show();
+    EXPECT_FALSE(later.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 }
 
 TEST_F(AboutWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheAboutWindowIsShown)

@@ -211,7 +211,7 @@ TEST(OpenDocument, UnreadableFileGivesTheOpenMessage)
     fs::permissions(file, fs::perms::none);
     fs::permissions(folder.path(), fs::perms::all);
     const std::string expected = "Fehler beim Öffnen der Datei: Die Datei „" + file.string() +
-                                 "“ kann nicht geöffnet werden (Permission denied).";
+                                 "“ kann nicht geöffnet werden (Keine Berechtigung).";
     // Root reads files without read permission, so the open runs as nobody in a child.
     const pid_t pid = fork();
     if (pid == 0) {

@@ -162,7 +162,7 @@ TEST(Saver, MissingFolderAndFolderAsTarget)
     TempFolder folder;
     const fs::path missing = folder.path() / "fehlt" / "a.txt";
     EXPECT_EQ(saveDocument(missing.string(), "x").value_or(""),
-              cannotWrite(missing, "No such file or directory"));
+              cannotWrite(missing, "Datei oder Ordner nicht vorhanden"));
     EXPECT_EQ(saveDocument(folder.path().string(), "x").value_or(""),
               "Fehler beim Speichern der Datei: „" + folder.path().string() +
                   "“ ist ein Ordner, keine Datei.");
@@ -215,7 +215,7 @@ TEST(Saver, WritableFileInAReadOnlyFolder)
                                "“ kann nicht sicher überschrieben werden: Weder in ihrem Ordner "
                                "noch in „" +
                                (noState / "lumevara").string() +
-                               "“ lässt sich eine Sicherungskopie anlegen (Permission denied)."),
+                               "“ lässt sich eine Sicherungskopie anlegen (Keine Berechtigung)."),
               0);
     EXPECT_EQ(TempFolder::read(file), oldBytes);
 
@@ -267,7 +267,7 @@ TEST(Saver, FailedWriteLeavesOldBytesAndNoTemporaryFile)
             const rlimit limit{16 * 1024, 16 * 1024};
             setrlimit(RLIMIT_FSIZE, &limit);
             const auto message = saveDocument(target.string(), text);
-            return message == writeFailed(target, "File too large") ? 0 : 1;
+            return message == writeFailed(target, "Die Datei ist zu groß") ? 0 : 1;
         });
         EXPECT_EQ(result, 0) << target;
         EXPECT_EQ(TempFolder::read(target), oldBytes) << target;
@@ -287,7 +287,7 @@ TEST(Saver, FullFileSystem)
     const fs::path file = mountPoint / "a.txt";
     std::ofstream(file, std::ios::binary) << oldBytes;
     const auto message = saveDocument(file.string(), std::string(200 * 1024, 'y'));
-    EXPECT_EQ(message.value_or(""), writeFailed(file, "No space left on device"));
+    EXPECT_EQ(message.value_or(""), writeFailed(file, "Kein Platz mehr auf dem Datenträger"));
     EXPECT_EQ(TempFolder::read(file), oldBytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint), {}), 1);
     ::umount(mountPoint.c_str());
@@ -308,9 +308,9 @@ TEST(Saver, InjectedFaultsLeaveOldBytes)
         GTEST_SKIP() << "strace is not installed";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::pair<const char *, const char *> faults[] = {
-        {"fsync:error=EIO", "Input/output error"},
-        {"write:error=ENOSPC", "No space left on device"},
-        {"rename:error=EIO", "Input/output error"},
+        {"fsync:error=EIO", "Ein-/Ausgabefehler"},
+        {"write:error=ENOSPC", "Kein Platz mehr auf dem Datenträger"},
+        {"rename:error=EIO", "Ein-/Ausgabefehler"},
     };
     for (const auto &[inject, reason] : faults) {
         TempFolder folder;

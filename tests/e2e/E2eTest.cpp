@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -284,6 +285,98 @@ TEST_F(EndToEnd, TypedTextIsSavedByCtrlSAndByClosing)
     expectCleanExit(*program, 30s);
     EXPECT_EQ(readFile(path), "ab<p>Gr\xC3\xBC\xC3\x9F"
                               "e</p>\r\nx\r\nzwei\r\ndrei\r\n");
+}
+
+std::vector<std::string> splitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// The last, topmost, window of the window manager's stacking list, as a decimal id.
+std::string topmostWindow(const std::string &display)
+{
+    const std::string list =
+        run("DISPLAY=" + display + " xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null");
+    const std::size_t last = list.rfind("0x");
+    return last == std::string::npos ? ""
+                                     : std::to_string(std::stoul(list.substr(last), nullptr, 16));
+}
+
+// With a window manager that keeps windows in the "above" state on top, as desktops do (fvwm
+// honours the state with EWMHUseStateHints and EWMHUseStackingOrderHints), the about window is on
+// top of the main window; a box opened meanwhile, here the go-to's error report, must lie above it
+// and have the focus, else the program looks frozen.
+TEST_F(EndToEnd, ABoxOpenedOverTheAboutWindowLiesAboveItAndTakesTheFocus)
+{
+    const auto fvwm = findProgram("fvwm");
+    if (!fvwm)
+        GTEST_SKIP() << "fvwm is not installed (scripts/deps.sh installs it)";
+    ChildProcess windowManager(
+        {*fvwm, "-f", "/dev/null", "-c",
+         "Style * ClickToFocus, EWMHUseStateHints, EWMHUseStackingOrderHints"},
+        {"DISPLAY=" + m_display, "HOME=" + m_state, "FVWM_USERDIR=" + m_state + "/fvwm"});
+    const auto managing = [this] {
+        return run("DISPLAY=" + m_display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                   .find("window id") != std::string::npos;
+    };
+    for (int i = 0; i < 100 && !managing(); ++i)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(managing()) << "fvwm did not start";
+
+    auto program = start({});
+    const std::string window = waitForWindow("^Lumevara$", 60s);
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(1s);
+    const auto shown = [this](std::size_t count) {
+        std::vector<std::string> windows;
+        for (int i = 0; i < 100 && windows.size() != count; ++i) {
+            std::this_thread::sleep_for(100ms);
+            windows = splitLines(xdotool("search --onlyvisible --name '^Lumevara$'"));
+        }
+        return windows;
+    };
+    // The about window, the last item of the editor's context menu.
+    xdotool("mousemove --window " + window + " 500 400 click 3");
+    std::this_thread::sleep_for(500ms);
+    xdotool("key Up Return");
+    const std::vector<std::string> withAbout = shown(2);
+    ASSERT_EQ(withAbout.size(), 2u);
+    const std::string about = withAbout[0] == window ? withAbout[1] : withAbout[0];
+    ASSERT_EQ(topmostWindow(m_display), about);
+
+    // A line number the go-to rejects, typed into Zeile beside the about window.
+    xdotool("mousemove --window " + window + " 130 13 click 1");
+    xdotool("key ctrl+a");
+    xdotool("type 12a");
+    xdotool("key Return");
+    std::string box;
+    for (const std::string &w : shown(3))
+        if (w != window && w != about)
+            box = w;
+    ASSERT_FALSE(box.empty()) << "no error report";
+    EXPECT_EQ(topmostWindow(m_display), box);
+    EXPECT_EQ(xdotool("getactivewindow"), box);
+    // Under the pointer at its centre is the box, not the about window.
+    std::istringstream geometry(xdotool("getwindowgeometry --shell " + box));
+    std::map<std::string, int> values;
+    for (std::string line; std::getline(geometry, line);)
+        if (const std::size_t eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    xdotool("mousemove " + std::to_string(values["X"] + values["WIDTH"] / 2) + " " +
+            std::to_string(values["Y"] + values["HEIGHT"] / 2));
+    EXPECT_NE(xdotool("getmouselocation --shell").find("WINDOW=" + box), std::string::npos);
+
+    // It answers: a click on it, then Enter takes its default, OK.
+    xdotool("click 1");
+    xdotool("key Return");
+    EXPECT_EQ(shown(2).size(), 2u) << "the error report is still open";
+    closeWindow(window);
+    expectCleanExit(*program, 30s);
 }
 
 // A file of an unlisted type is never overwritten: its saves go to the suffixed name.

@@ -201,12 +201,12 @@ TEST_F(DocumentsTest, FailedOpenKeepsTheOpenDocument)
         {q(folder.path()), "Datei nicht gefunden: " + q(folder.path()), false},
         {q(unreadable),
          "Fehler beim Öffnen der Datei: Die Datei „" + q(unreadable) +
-             "“ kann nicht geöffnet werden (Permission denied).",
+             "“ kann nicht geöffnet werden (Keine Berechtigung).",
          true},
         // Exists and opens, but cannot be read from its start.
         {"/proc/self/mem",
          "Unerwarteter Fehler: Die Datei „/proc/self/mem“ kann nicht gelesen werden "
-         "(Input/output error).",
+         "(Ein-/Ausgabefehler).",
          false},
     };
     const fs::path file = openFile("Bild.png", "1252 \xE4\r\n");
@@ -291,7 +291,7 @@ TEST_F(DocumentsTest, SaveIntoAMissingFolderGivesTheCreateMessage)
     form->SpeichernClick(form->Speichern);
     EXPECT_EQ(messages,
               QStringList{"Fehler beim Speichern der Datei: Die Datei „" + q(file) +
-                          "“ kann nicht geschrieben werden (No such file or directory)."});
+                          "“ kann nicht geschrieben werden (Datei oder Ordner nicht vorhanden)."});
     EXPECT_FALSE(fs::exists(other.path()));
 }
 
@@ -440,7 +440,7 @@ TEST_F(DocumentsTest, FailedSaveOnCloseAlwaysAsksAndKeepsTheWindowOpenByDefault)
     ASSERT_FALSE(form->SynEdit->editor().document().changeMark(0) == syn::ChangeMark::Modified);
     fs::remove_all(other.path());
     const QString failure = "Fehler beim Speichern der Datei: Die Datei „" + q(file) +
-                            "“ kann nicht geschrieben werden (No such file or directory).";
+                            "“ kann nicht geschrieben werden (Datei oder Ordner nicht vorhanden).";
 
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
@@ -505,8 +505,8 @@ TEST_F(DocumentsTest, TypedTextWithoutADocumentIsNotDiscardedWithoutAYes)
 // yes, whichever save would do it; the default answer keeps both versions (and the window).
 TEST_F(DocumentsTest, AnotherProgramsWriteIsOverwrittenOnlyAfterAYes)
 {
-    const QString elsewhere = "Die Datei wurde geändert, seit sie hier geöffnet oder zuletzt "
-                              "gespeichert wurde (von einem anderen Programm oder Fenster): ";
+    const QString elsewhere = "Ein anderes Programm oder Fenster hat die Datei geändert, seit "
+                              "sie hier geöffnet oder zuletzt gespeichert wurde: ";
     const fs::path file = openFile("log.txt", "eins\n");
     const auto append = [&](const char *line) { std::ofstream(file, std::ios::app) << line; };
 
@@ -525,7 +525,7 @@ TEST_F(DocumentsTest, AnotherProgramsWriteIsOverwrittenOnlyAfterAYes)
     ASSERT_EQ(questions.size(), 3);
     EXPECT_EQ(questions[0], elsewhere + q(file) +
                                 "\n\nMit dem Text dieses Fensters überschreiben? Die Änderungen "
-                                "des anderen Programms gehen dabei verloren.");
+                                "des anderen Programms oder Fensters gehen dabei verloren.");
     EXPECT_EQ(questionAnswers[0], QStringList({"Nicht speichern", "Überschreiben"}));
     EXPECT_EQ(TempFolder::read(file), "eins\r\nzwei\n");
     EXPECT_FALSE(tickShown());
@@ -539,7 +539,8 @@ TEST_F(DocumentsTest, AnotherProgramsWriteIsOverwrittenOnlyAfterAYes)
     const QString closing = elsewhere + q(file) +
                             "\n\nMit dem Text dieses Fensters überschreiben und schließen? Beim "
                             "Schließen ohne Speichern bleibt die Datei so, wie das andere Programm "
-                            "sie geschrieben hat, und der Text dieses Fensters geht verloren.";
+                            "oder Fenster sie geändert hat, und der Text dieses Fensters geht "
+                            "verloren.";
     const QStringList closingAnswers{"Offen lassen", "Überschreiben und schließen",
                                      "Ohne Speichern schließen"};
     const struct

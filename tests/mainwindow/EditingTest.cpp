@@ -194,7 +194,8 @@ TEST_F(EditingTest, NoLineAndOneEmptyLineRoundTripThroughTheWindow)
 }
 
 // Keys typed into an opened file reach the file on closing exactly: blanks of the file stay,
-// typed characters are never lost at the caret's limit, overwrite replaces just the selection,
+// blanks typed before a character that an edit leaves at the end of the line do not, typed
+// characters are never lost at the caret's limit, overwrite replaces just the selection,
 // and Ctrl+Z after a Tab behind the line gives back the caret only.
 TEST_F(EditingTest, TypedKeysReachTheFileExactly)
 {
@@ -226,6 +227,24 @@ TEST_F(EditingTest, TypedKeysReachTheFileExactly)
           {Qt::Key_Insert},
           {Qt::Key_X}},
          "axdef\r\n"},
+        {"typed blanks left at the end by Backspace",
+         "one\r\n",
+         {{Qt::Key_End},
+          {Qt::Key_Space},
+          {Qt::Key_Space},
+          {Qt::Key_Y},
+          {Qt::Key_Backspace},
+          {Qt::Key_Down}},
+         "one\r\n"},
+        {"typed blanks left at the end by Enter",
+         "one\r\n",
+         {{Qt::Key_End},
+          {Qt::Key_Space},
+          {Qt::Key_Space},
+          {Qt::Key_Y},
+          {Qt::Key_Left},
+          {Qt::Key_Return}},
+         "one\r\ny\r\n"},
         {"undo of a Tab behind the line",
          "ab\r\n",
          {{Qt::Key_End}, {Qt::Key_C}, {Qt::Key_Tab}, {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_D}},

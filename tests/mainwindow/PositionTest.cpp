@@ -79,6 +79,25 @@ TEST_F(PositionTest, DisplayFollowsKeysMouseTypingAndCountsAnEmptyTextAsNoLines)
     EXPECT_EQ(position(), "1,1 Zeilen: 0");
 }
 
+// An 8-digit column is wider than the box: its leading digits stay in sight, where a short
+// number's are.
+TEST_F(PositionTest, ALongColumnShowsItsBeginning)
+{
+    TSynEdit *ed = form->SynEdit;
+    ed->setLines({QString(1'543'209, '\t')});
+    ed->setFocus();
+    QTest::keyClick(ed, Qt::Key_End);
+    ASSERT_EQ(form->Spalte->text(), "12345673");
+    const QImage longNumber = form->Spalte->grab().toImage();
+    QTest::keyClick(ed, Qt::Key_Home);
+    ASSERT_EQ(form->Spalte->text(), "1");
+    const QImage one = form->Spalte->grab().toImage();
+    const QFontMetrics metrics = form->Spalte->fontMetrics();
+    ASSERT_GT(metrics.horizontalAdvance("12345673"), form->Spalte->width());
+    const QRect firstDigit(0, 0, 1 + metrics.horizontalAdvance('1'), one.height());
+    EXPECT_EQ(longNumber.copy(firstDigit), one.copy(firstDigit));
+}
+
 TEST_F(PositionTest, GoToConvertsBothBoxesStrictlyAndTheEditorCorrectsTheTarget)
 {
     struct Case

@@ -209,6 +209,22 @@ TEST_F(ProgressTest, CancelledOpenKeepsTheDocumentThereWas)
     EXPECT_EQ(TempFolder::read(before), "xvorher\r\n");
 }
 
+// A file name is text: its tags are shown, never drawn as markup.
+TEST(ProgressWindow, ShowsTheFileNameAsPlainText)
+{
+    OpenProgress::setDelay(std::chrono::milliseconds(0));
+    const auto delay = qScopeGuard([] { OpenProgress::setDelay(std::chrono::milliseconds(500)); });
+    OpenProgress progress(nullptr, QStringLiteral("<b>gross<b> <i>x.txt"));
+    progress.report(1, 2);
+    QWidget *shown = ProgressWatch::shownWindow();
+    ASSERT_NE(shown, nullptr);
+    const auto *label = shown->findChild<QLabel *>();
+    EXPECT_EQ(label->text(), "„<b>gross<b> <i>x.txt“ wird geöffnet … 50 %");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_GE(label->sizeHint().width(),
+              label->fontMetrics().horizontalAdvance("„<b>gross<b> <i>x.txt“"));
+}
+
 // At start the main window appears only with the text loaded; the progress stays up to then.
 TEST(ProgressAtStart, CommandLineOpenShowsProgressUntilTheMainWindowShows)
 {

@@ -36,8 +36,8 @@ TEST_F(SaveMessagesTest, SaveIntoAReadOnlyFolderSaysSoInGerman)
     form->SpeichernClick(form->Speichern);
     ASSERT_EQ(seteuid(0), 0);
     EXPECT_EQ(messages, QStringList{"Fehler beim Speichern der Datei: Die Datei „" + q(file) +
-                                    " - - - -.test “ kann nicht geschrieben werden (Permission "
-                                    "denied)."});
+                                    " - - - -.test “ kann nicht geschrieben werden (Keine "
+                                    "Berechtigung)."});
     EXPECT_EQ(folder.entryCount(), 1u);
 }
 

@@ -182,7 +182,7 @@ TEST(SaveFaults, PermissionDeniedForAnUnprivilegedUser)
             EXPECT_TRUE(fs::is_empty(probe.stateFolder()));
         } else {
             EXPECT_EQ(result.exitCode, 1);
-            EXPECT_EQ(result.output, createMessage(file, "Permission denied"));
+            EXPECT_EQ(result.output, createMessage(file, "Keine Berechtigung"));
             EXPECT_EQ(readFile(file), oldBytes);
         }
         EXPECT_EQ(folder.names(), std::set<std::string>{"a.txt"});
@@ -221,7 +221,7 @@ TEST(SaveFaults, ReadOnlyFileSystem)
 
         ProcessResult result = probe.save(file, newText);
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.output, createMessage(file, "Read-only file system"));
+        EXPECT_EQ(result.output, createMessage(file, "Das Dateisystem ist schreibgeschützt"));
         EXPECT_EQ(readFile(file), oldBytes);
 
         ASSERT_TRUE(folder.remount(0, "size=1m"));
@@ -259,8 +259,9 @@ TEST(SaveFaults, WriteStopsPartWay)
 
             ProcessResult result = probe.save(file, bigText, {}, options);
             EXPECT_EQ(result.exitCode, 1);
-            EXPECT_EQ(result.output, writeMessage(file, fullFileSystem ? "No space left on device"
-                                                                       : "File too large"));
+            EXPECT_EQ(result.output,
+                      writeMessage(file, fullFileSystem ? "Kein Platz mehr auf dem Datenträger"
+                                                        : "Die Datei ist zu groß"));
             EXPECT_EQ(readFile(file), oldBytes);
             EXPECT_EQ(folder.names(), before);
 
@@ -313,7 +314,7 @@ TEST(SaveFaults, FolderLinkAndLoopTargets)
     result = probe.save(folder / "loop-a.txt", newText);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.output,
-              createMessage(folder / "loop-a.txt", "Too many levels of symbolic links"));
+              createMessage(folder / "loop-a.txt", "Zu viele Ebenen symbolischer Verknüpfungen"));
     EXPECT_TRUE(fs::is_symlink(folder / "loop-a.txt") && fs::is_symlink(folder / "loop-b.txt"));
 
     // A hard-linked file keeps its identity: both names show the new text.

@@ -80,6 +80,8 @@ TEST(EditorMoves, WordMovesFollowTheWordRule)
         {"z|.B.", {ecWordRight}, "z.|B."},
         {"|Sch\xC3\xB6n x", {ecWordRight}, "Sch\xC3\xB6n |x"},
         {"|a_#$1b-c", {ecWordRight}, "a_#$1b|-c"},
+        {"|a\1b\33c\177d e", {ecWordRight}, "a\1b\33c\177d |e"}, // controls belong to words
+        {"a b\1c|", {ecWordLeft}, "a |b\1c"},
         {"ab|\ncd", {ecWordRight}, "ab\n|cd"},
         {"ab~~|\ncd", {ecWordRight}, "ab\n|cd"},
         {"ab|", {ecWordRight}, "ab|"},
@@ -179,6 +181,8 @@ TEST(EditorEdits, DeletesAndLineBreaks)
         {"ab c|d", {ecDeleteLastWord}, "ab |d"},
         {"ab\n|cd", {ecDeleteLastWord}, "ab|cd"},
         {"a.,|b", {ecDeleteLastWord}, "a|b"},
+        {"x ab\33cd|", {ecDeleteLastWord}, "x |"}, // a control character is part of a word
+        {"|ab\1cd e", {ecDeleteWord}, "| e"},
         {"|ab cd", {ecDeleteWord}, "| cd"},
         {"a|b cd", {ecDeleteWord}, "a| cd"},
         {"ab| cd ef", {ecDeleteWord}, "ab| ef"},
@@ -342,6 +346,57 @@ TEST(EditorEdits, BlanksTypedAtTheEndNeverReachTheText)
     editor.setText("");
     edtest::run(editor, {ecRight, ecRight, ecLineBreak});
     EXPECT_EQ(render(editor), "\n|");
+}
+
+// Blanks typed before a character are text until an edit leaves them at the end of the line:
+// then they are held like blanks typed there, and leaving the line drops them. Blanks the line
+// brought along stay.
+TEST(EditorEdits, TypedBlanksThatAnEditLeavesAtTheEndAreHeld)
+{
+    struct Case
+    {
+        const char *before;
+        const char *typed;
+        std::vector<Command> commands;
+        const char *after; // then the caret goes down: the text that is left
+        const char *text;
+    };
+    const Case cases[] = {
+        {"one|\nz", "  y", {ecDeleteLastChar}, "one~~|\nz", "one\nz"},
+        {"one|\nz", "  y", {ecLeft, ecDeleteChar}, "one~~|\nz", "one\nz"},
+        {"one|\nz", "  yz", {ecDeleteLastWord}, "one~~|\nz", "one\nz"},
+        {"one|\nz", "  y", {ecLeft, ecLineBreak}, "one\n|y\nz", "one\ny\nz"},
+        {"one|\nz", "  y", {ecSelLeft, ecCut}, "one~~|\nz", "one\nz"},
+        {"one|\nz", "\ty", {ecDeleteLastChar}, "one~~~~~|\nz", "one\nz"},
+        {"o|ne\nz", " ", {ecDeleteEOL}, "o~|\nz", "o\nz"},
+        // A blank of the line stays, the typed one behind it is held.
+        {"ab |\nz", " y", {ecDeleteLastChar}, "ab ~|\nz", "ab \nz"},
+        {"ab  y|\nz", "", {ecDeleteLastChar}, "ab  |\nz", "ab  \nz"},
+        // Typed blanks that stay before text stay.
+        {"one|\nz", "  y", {ecLeft, ecLeft, ecDeleteLastChar}, "one| y\nz", "one y\nz"},
+        // Blanks typed on the line before the caret left it are the line's own then.
+        {"one|\nz", "  y", {ecDown, ecUp, ecLineEnd, ecDeleteLastChar}, "one  |\nz", "one  \nz"},
+        // Smart Tab's spaces count as typed.
+        {"ab|cd\nz", "", {ecTab, ecDeleteChar, ecDeleteChar}, "ab~~~~~~|\nz", "ab\nz"},
+    };
+    for (const Case &c : cases) {
+        Editor editor;
+        load(editor, c.before);
+        editor.typeText(c.typed);
+        for (const Command command : c.commands)
+            editor.executeCommand(command);
+        EXPECT_EQ(render(editor), c.after) << c.before << " + " << c.typed;
+        editor.executeCommand(ecDown);
+        EXPECT_EQ(editor.document().text(), c.text) << c.before << " + " << c.typed;
+    }
+
+    // The release is part of the edit's undo step.
+    Editor editor;
+    load(editor, "one|\nz");
+    editor.typeText("  y");
+    editor.executeCommand(ecDeleteLastChar);
+    editor.executeCommand(ecUndo);
+    EXPECT_EQ(render(editor), "one  y|\nz");
 }
 
 // Blanks loaded with the text, or already in it, are text: edits keep them on the edited line

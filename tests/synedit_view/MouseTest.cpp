@@ -87,18 +87,29 @@ TEST_F(MouseTest, DoubleClickSelectsAWordByTheWordRuleThenReportsIt)
         EXPECT_EQ(ed->selText().toStdString(), c.word) << c.at.column;
     }
     EXPECT_EQ(dbl.count(), int(std::size(cases)));
+
+    // Control characters, NUL among them, belong to words.
+    const QString controls = QStringLiteral("x ab") + QChar(0) + "cd" + QChar(0x1B) + "e.f";
+    setText({controls}, {1, 1});
+    QTest::mouseDClick(ed->viewport(), Qt::LeftButton, {}, centre({0, 2}));
+    EXPECT_EQ(ed->selText(), controls.mid(2, 7));
 }
 
-// Clicks in quick succession, with the timestamps a platform would give them.
-void clickSeries(QWidget *viewport, QPoint at, int clicks, int gapMs)
+// Clicks in quick succession, with the timestamps a platform would give them: a double click
+// event after the second press; as Qt on X11 does, the fourth click may come as a double click
+// event without its press.
+void clickSeries(QWidget *viewport, QPoint at, int clicks, int gapMs, bool fourthWithoutPress)
 {
     static ulong time = 1u << 30; // after any timestamp QTest has used
     for (int i = 0; i < clicks; ++i) {
         time += ulong(gapMs);
         const QPointF global = viewport->mapToGlobal(QPointF(at));
+        const bool x11Fourth = fourthWithoutPress && i == 3;
         for (const QEvent::Type type :
              {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-            if (type == QEvent::MouseButtonDblClick && i != 1)
+            if (type == QEvent::MouseButtonDblClick && i != 1 && !x11Fourth)
+                continue;
+            if (type == QEvent::MouseButtonPress && x11Fourth)
                 continue;
             QMouseEvent e(type, QPointF(at), global, Qt::LeftButton,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
@@ -117,17 +128,20 @@ TEST_F(MouseTest, TripleClickSelectsTheLineQuadrupleTheParagraph)
         int clicks;
         int gapMs;
         QString selected;
+        bool fourthWithoutPress = false;
     };
     const Case cases[] = {
         {2, 50, "Links"},
         {3, 50, kText[1] + "\n"},
         {4, 50, kText[0] + "\n" + kText[1] + "\n"},
+        {4, 50, kText[0] + "\n" + kText[1] + "\n", true},
+        {5, 50, "", true},                                 // the fifth starts a new series
         {3, QApplication::doubleClickInterval() + 50, ""}, // too slow: single clicks
     };
     for (const Case &c : cases) {
         setText(kText, {1, 4});
-        clickSeries(ed->viewport(), centre({1, 11}), c.clicks, c.gapMs);
-        EXPECT_EQ(ed->selText(), c.selected) << c.clicks;
+        clickSeries(ed->viewport(), centre({1, 11}), c.clicks, c.gapMs, c.fourthWithoutPress);
+        EXPECT_EQ(ed->selText(), c.selected) << c.clicks << " " << c.fourthWithoutPress;
     }
 }
 
