@@ -51,11 +51,11 @@ template <typename Read> bool readGrowing(std::vector<char> &out, Read read)
 
 } // namespace
 
-bool copyExtendedAttributes(const std::filesystem::path &from, int to)
+bool copyExtendedAttributes(int from, int to)
 {
     std::vector<char> list;
     if (!readGrowing(list, [&](char *buffer, std::size_t size) {
-            return ::llistxattr(from.c_str(), buffer, size);
+            return ::flistxattr(from, buffer, size);
         })) {
         if (!unsupported(errno))
             return false;
@@ -79,7 +79,7 @@ bool copyExtendedAttributes(const std::filesystem::path &from, int to)
     std::vector<char> value;
     for (const std::string &name : wanted) {
         if (!readGrowing(value, [&](char *buffer, std::size_t size) {
-                return ::lgetxattr(from.c_str(), name.c_str(), buffer, size);
+                return ::fgetxattr(from, name.c_str(), buffer, size);
             })) {
             if (errno == ENODATA)
                 continue; // removed meanwhile

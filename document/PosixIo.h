@@ -21,6 +21,13 @@ public:
     bool close();
     // Takes `fd` in place of the current descriptor, which is closed (errno kept).
     void reset(int fd);
+    // Hands the descriptor over to the caller, who closes it.
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;

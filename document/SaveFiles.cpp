@@ -42,15 +42,13 @@ bool isSideFileName(std::string_view name, const std::string &key, std::string_v
 }
 
 // Calls `use`, holding a lock of `lockMode`, for each side file of this key whose name ends in
-// `suffix` in `folder` that is a regular file of this user with one name and no save holding it.
+// `suffix` in the open folder `folder` that is a regular file of this user with one name and no
+// save holding it.
 template <typename Use>
-void forEachUnlockedSideFile(const fs::path &folder, const std::string &key,
-                             std::string_view suffix, int lockMode, Use use)
+void forEachUnlockedSideFile(int folder, const std::string &key, std::string_view suffix,
+                             int lockMode, Use use)
 {
-    io::FileDescriptor dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dirFd.valid())
-        return;
-    DIR *dir = ::fdopendir(::dup(dirFd.get()));
+    DIR *dir = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir == nullptr)
         return;
     std::vector<std::string> names;
@@ -61,19 +59,24 @@ void forEachUnlockedSideFile(const fs::path &folder, const std::string &key,
     ::closedir(dir);
     for (const std::string &name : names) {
         struct stat byName = {};
-        if (::fstatat(dirFd.get(), name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(folder, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(byName.st_mode) || byName.st_uid != ::geteuid() || byName.st_nlink != 1)
             continue;
         const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-        io::FileDescriptor file(::openat(dirFd.get(), name.c_str(), O_RDONLY | flags));
+        io::FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | flags));
         if (!file.valid())
-            file.reset(::openat(dirFd.get(), name.c_str(), O_WRONLY | flags));
+            file.reset(::openat(folder, name.c_str(), O_WRONLY | flags));
         struct stat opened = {};
         if (!file.valid() || ::fstat(file.get(), &opened) != 0 || opened.st_ino != byName.st_ino ||
             opened.st_dev != byName.st_dev || ::flock(file.get(), lockMode | LOCK_NB) != 0)
             continue;
-        use(dirFd.get(), name);
+        use(folder, name);
     }
+}
+
+int openFolder(const fs::path &folder)
+{
+    return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 fs::path fullPath(const fs::path &document)
@@ -98,7 +101,11 @@ bool makeFolders(const fs::path &folder)
 
 std::string sideFileKey(const fs::path &document)
 {
-    const fs::path full = fullPath(document);
+    return sideFileKeyOfFullPath(fullPath(document));
+}
+
+std::string sideFileKeyOfFullPath(const fs::path &full)
+{
     // FNV-1a, 64 bits: enough to keep the side files of different documents apart.
     std::uint64_t hash = 0xcbf29ce484222325ull;
     for (const char c : full.native()) {
@@ -110,26 +117,43 @@ std::string sideFileKey(const fs::path &document)
     return digits;
 }
 
-SideFile::SideFile(const fs::path &folder, const std::string &key, SideFileKind kind)
+SideFile::SideFile(int folder, const fs::path &folderPath, const std::string &key,
+                   SideFileKind kind)
+    : m_folder(::fcntl(folder, F_DUPFD_CLOEXEC, 0))
 {
+    create(folderPath, key, kind);
+}
+
+SideFile::SideFile(const fs::path &folder, const std::string &key, SideFileKind kind)
+    : m_folder(openFolder(folder))
+{
+    create(folder, key, kind);
+}
+
+void SideFile::create(const fs::path &folderPath, const std::string &key, SideFileKind kind)
+{
+    if (!m_folder.valid()) {
+        m_error = errno;
+        return;
+    }
     std::random_device seed;
     std::mt19937 random(seed());
     const mode_t mode = kind == SideFileKind::Temporary ? 0666 : 0600;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char digits[randomDigits + 1];
         std::snprintf(digits, sizeof digits, "%08x", unsigned(random()));
-        m_path =
-            folder / (std::string(namePrefix) + key + "-" + digits + std::string(writingSuffix));
-        m_file.reset(
-            ::open(m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        m_name = std::string(namePrefix) + key + "-" + digits + std::string(writingSuffix);
+        m_file.reset(::openat(m_folder.get(), m_name.c_str(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (m_file.valid() || errno != EEXIST)
             break;
     }
     if (!m_file.valid()) {
         m_error = errno;
-        m_path.clear();
+        m_name.clear();
         return;
     }
+    m_path = folderPath / m_name;
     // Without a lock (a file system that has none) the file still works; another save might
     // then take it for debris, and this save fails cleanly at its rename.
     m_lock.reset(::fcntl(m_file.get(), F_DUPFD_CLOEXEC, 0));
@@ -139,24 +163,26 @@ SideFile::SideFile(const fs::path &folder, const std::string &key, SideFileKind 
 
 SideFile::~SideFile()
 {
-    if (!m_keep && !m_path.empty())
-        ::unlink(m_path.c_str());
+    if (!m_keep && !m_name.empty())
+        ::unlinkat(m_folder.get(), m_name.c_str(), 0);
 }
 
 bool SideFile::markAsBackup()
 {
-    fs::path backup = m_path;
-    backup.replace_extension(backupSuffix);
+    std::string backup = m_name;
+    backup.replace(backup.size() - writingSuffix.size(), writingSuffix.size(), backupSuffix);
     // Never over another file; plain rename where the file system has no such flag (the random
     // part of the name makes a clash unlikely there).
-    if (::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) != 0 &&
-        (errno != EINVAL || ::rename(m_path.c_str(), backup.c_str()) != 0))
+    const int folder = m_folder.get();
+    if (::renameat2(folder, m_name.c_str(), folder, backup.c_str(), RENAME_NOREPLACE) != 0 &&
+        (errno != EINVAL || ::renameat(folder, m_name.c_str(), folder, backup.c_str()) != 0))
         return false;
-    m_path = backup;
+    m_name = backup;
+    m_path.replace_filename(backup);
     return true;
 }
 
-void removeStaleTemporaryFiles(const fs::path &folder, const std::string &key)
+void removeStaleTemporaryFiles(int folder, const std::string &key)
 {
     forEachUnlockedSideFile(
         folder, key, writingSuffix, LOCK_EX,
@@ -195,8 +221,11 @@ std::vector<fs::path> interruptedSaveBackups(const fs::path &document)
         folders.push_back(state);
     std::vector<fs::path> found;
     for (const fs::path &folder : folders) {
+        const io::FileDescriptor folderFd(openFolder(folder));
+        if (!folderFd.valid())
+            continue;
         forEachUnlockedSideFile(
-            folder, key, backupSuffix, LOCK_SH,
+            folderFd.get(), key, backupSuffix, LOCK_SH,
             [&](int, const std::string &name) { found.push_back(folder / name); });
     }
     return found;

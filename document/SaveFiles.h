@@ -24,13 +24,18 @@ enum class SideFileKind
 // The key of a document in its side files' names: a hash of its absolute path, with every
 // symbolic link resolved where the path exists.
 std::string sideFileKey(const std::filesystem::path &document);
+// The same for a path that is already absolute with every link resolved.
+std::string sideFileKeyOfFullPath(const std::filesystem::path &full);
 
 // A new side file, created with O_EXCL | O_NOFOLLOW and locked. When it goes, its name is
 // removed (unless kept) before its lock is released.
 class SideFile
 {
 public:
-    // Check valid(); error() holds the errno of a failed creation.
+    // Check valid(); error() holds the errno of a failed creation. The file is made in the open
+    // folder `folder`; `folderPath` is that folder's path, for path().
+    SideFile(int folder, const std::filesystem::path &folderPath, const std::string &key,
+             SideFileKind kind);
     SideFile(const std::filesystem::path &folder, const std::string &key, SideFileKind kind);
     ~SideFile();
     SideFile(const SideFile &) = delete;
@@ -39,6 +44,9 @@ public:
     bool valid() const { return m_file.valid(); }
     int error() const { return m_error; }
     int fd() const { return m_file.get(); }
+    // Its folder (a descriptor) and its name there.
+    int folder() const { return m_folder.get(); }
+    const std::string &name() const { return m_name; }
     const std::filesystem::path &path() const { return m_path; }
     // Closes the descriptor written through and reports the result (errno set on failure);
     // the lock stays until the object goes.
@@ -49,6 +57,10 @@ public:
     bool markAsBackup();
 
 private:
+    void create(const std::filesystem::path &folderPath, const std::string &key, SideFileKind kind);
+
+    io::FileDescriptor m_folder;
+    std::string m_name;
     std::filesystem::path m_path;
     io::FileDescriptor m_file;
     io::FileDescriptor m_lock; // a duplicate: the lock outlives close()
@@ -57,8 +69,9 @@ private:
 };
 
 // Removes the ".tmp" files of earlier saves of the document with this key that were killed part
-// way: only unlocked regular files of this user with a single name. Best effort.
-void removeStaleTemporaryFiles(const std::filesystem::path &folder, const std::string &key);
+// way from the open folder `folder`: only unlocked regular files of this user with a single
+// name. Best effort.
+void removeStaleTemporaryFiles(int folder, const std::string &key);
 
 // The folder for backups that cannot be written beside their document:
 // $XDG_STATE_HOME/lumevara, or ~/.local/state/lumevara when that is unset. Created (mode 0700)

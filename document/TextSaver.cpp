@@ -31,11 +31,6 @@ namespace fs = std::filesystem;
 // every save) cost little too.
 constexpr std::size_t bufferSize = 1u << 20;
 
-fs::path folderOf(const fs::path &file)
-{
-    return file.has_parent_path() ? file.parent_path() : fs::path(".");
-}
-
 std::string quoted(const fs::path &path)
 {
     return "„" + path.string() + "“";
@@ -62,40 +57,16 @@ std::string quoted(const fs::path &path)
                         (existed ? "ist unverändert." : "wurde nicht angelegt."));
 }
 
-// True when the kernel's protected-symlinks and protected-regular rules would let a save go
-// through this entry (a link to follow, or an existing file to replace or write into): outside
-// a sticky folder that everyone may write to, or when the entry belongs to this user or to the
-// folder's owner. Elsewhere another user may have put it there, at the name an unlisted file's
-// saves go to say, to make the save overwrite a file of their choice or hand them the text.
-bool trustedEntry(const fs::path &entry, uid_t owner)
+// Neither beside the target nor in the state folder is room for the copy of its old bytes that
+// an in-place rewrite needs first.
+std::string noRoomForBackup(const fs::path &path, int error)
 {
-    struct stat folder = {};
-    if (::stat(folderOf(entry).c_str(), &folder) != 0)
-        return false;
-    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !shared || owner == ::geteuid() || owner == folder.st_uid;
-}
-
-// Follows symbolic links to the file they finally name (which need not exist yet).
-fs::path resolveLinks(const fs::path &path)
-{
-    fs::path current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat status = {};
-        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return current;
-        if (!trustedEntry(current, status.st_uid))
-            refuse(quoted(current) +
-                   " ist eine symbolische Verknüpfung eines anderen Benutzers in einem "
-                   "Ordner, in den alle schreiben dürfen. Ihr wird nicht gefolgt, damit "
-                   "keine untergeschobene Verknüpfung eine fremde Datei überschreibt.");
-        std::error_code error;
-        const fs::path target = fs::read_symlink(current, error);
-        if (error)
-            return current;
-        current = target.is_absolute() ? target : current.parent_path() / target;
-    }
-    cannotWrite(path, ELOOP);
+    return "Die Datei " + quoted(path) +
+           " wurde nicht gespeichert, weil der Speicherplatz fehlt: Sie wird nur überschrieben, "
+           "wenn vorher eine neue Fassung neben ihr oder eine Sicherungskopie ihres bisherigen "
+           "Inhalts Platz findet, und weder in ihrem Ordner noch in " +
+           quoted(stateFolder(false)) + " ist dafür Platz (" + io::errorText(error) +
+           "). Die Datei ist unverändert. Geben Sie Speicherplatz frei und speichern Sie erneut.";
 }
 
 // Copies `size` bytes to `out` with every '\n' widened to CR LF; returns the bytes written
@@ -171,11 +142,11 @@ bool writeText(int fd, const Text &text)
     return io::writeFully(fd, buffer.get(), used);
 }
 
-void syncFolder(const fs::path &folder)
+void syncFolder(int folder)
 {
     // Best effort: the rename has already put the synced new file in place, so a failure here
     // (some file systems refuse to sync a folder) must not report the finished save as failed.
-    io::FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    io::FileDescriptor dir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid())
         ::fsync(dir.get());
 }
@@ -212,14 +183,21 @@ bool renameRefused(int error)
     return error == EBUSY || error == EXDEV || error == EPERM || error == EACCES;
 }
 
+// The file system (or the user's quota on it) is full.
+bool noRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
 // Writes the text to a new file beside the target and renames it over the target. Returns
 // NeedsInPlace when the target exists and the new file cannot take its place as the same file
 // (no new file may be made in its folder, owner or attributes cannot be given to it, or the
-// rename is refused).
-Outcome replaceByRename(const fs::path &shownPath, const fs::path &target, const std::string &key,
-                        const struct stat *old, const Text &text)
+// rename is refused) or there is no room for it beside the target.
+Outcome replaceByRename(const SaveTarget &target, const struct stat *old, const Text &text)
 {
-    SideFile temp(folderOf(target), key, SideFileKind::Temporary);
+    const fs::path &shownPath = target.path();
+    SideFile temp(target.folder(), target.resolved().parent_path(), target.key(),
+                  SideFileKind::Temporary);
     if (!temp.valid()) {
         if (old != nullptr)
             return Outcome::NeedsInPlace;
@@ -235,59 +213,92 @@ Outcome replaceByRename(const fs::path &shownPath, const fs::path &target, const
         if ((fresh.st_uid != old->st_uid || fresh.st_gid != old->st_gid) &&
             ::fchown(temp.fd(), old->st_uid, old->st_gid) != 0)
             return Outcome::NeedsInPlace;
-        if (!copyExtendedAttributes(target, temp.fd()))
+        const io::FileDescriptor current(::openat(target.folder(), target.name().c_str(),
+                                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!current.valid() || !copyExtendedAttributes(current.get(), temp.fd()))
             return Outcome::NeedsInPlace;
         // chown may clear set-user-ID bits, and an ACL sets the group bits; the mode once more.
         if (::fchmod(temp.fd(), old->st_mode & 07777) != 0)
             writeFailed(shownPath, true, errno);
     }
-    if (!writeText(temp.fd(), text) || ::fsync(temp.fd()) != 0 || !temp.close())
+    if (!writeText(temp.fd(), text) || ::fsync(temp.fd()) != 0 || !temp.close()) {
+        // The file would fit where it is: its old bytes go aside, elsewhere if need be.
+        if (old != nullptr && noRoom(errno))
+            return Outcome::NeedsInPlace;
         writeFailed(shownPath, old != nullptr, errno);
-    if (::rename(temp.path().c_str(), target.c_str()) != 0) {
+    }
+    if (::renameat(target.folder(), temp.name().c_str(), target.folder(), target.name().c_str()) !=
+        0) {
         if (old != nullptr && renameRefused(errno))
             return Outcome::NeedsInPlace;
         writeFailed(shownPath, old != nullptr, errno);
     }
     temp.keep(); // it is the target now
-    syncFolder(folderOf(target));
+    syncFolder(target.folder());
     return Outcome::Done;
 }
 
-// A synced copy of the target's old bytes, beside it or else in the state folder.
-std::unique_ptr<SideFile> writeBackup(const fs::path &shownPath, const fs::path &target,
-                                      const std::string &key, int file, off_t &oldSize)
+// Copies the target's old bytes into the backup, syncs it and gives it its backup name; false
+// with errno set on failure.
+bool fillBackup(SideFile &backup, int file, off_t &oldSize)
 {
-    auto backup = std::make_unique<SideFile>(folderOf(target), key, SideFileKind::Backup);
-    if (!backup->valid()) {
-        const int besideError = backup->error();
-        const fs::path state = stateFolder(true);
-        if (!state.empty())
-            backup = std::make_unique<SideFile>(state, key, SideFileKind::Backup);
-        if (state.empty() || !backup->valid())
-            refuse("Die Datei " + quoted(shownPath) +
-                   " kann nicht sicher überschrieben werden: Weder in ihrem Ordner noch in " +
-                   quoted(stateFolder(false)) + " lässt sich eine Sicherungskopie anlegen (" +
-                   io::errorText(besideError) + ").");
+    oldSize = copyAll(file, backup.fd());
+    if (oldSize < 0 || ::fsync(backup.fd()) != 0 || !backup.markAsBackup())
+        return false;
+    syncFolder(backup.folder());
+    return true;
+}
+
+// A synced copy of the target's old bytes, beside it or else in the state folder: when no file
+// may be made beside it, or there is no room for the copy there.
+std::unique_ptr<SideFile> writeBackup(const SaveTarget &target, int file, off_t &oldSize)
+{
+    const fs::path &shownPath = target.path();
+    int besideError = 0;
+    {
+        auto beside = std::make_unique<SideFile>(target.folder(), target.resolved().parent_path(),
+                                                 target.key(), SideFileKind::Backup);
+        if (beside->valid() && fillBackup(*beside, file, oldSize))
+            return beside;
+        besideError = beside->valid() ? errno : beside->error();
+        if (beside->valid() && !noRoom(besideError))
+            writeFailed(shownPath, true, besideError);
+    } // a part-written copy goes before the next try
+    const fs::path state = stateFolder(true);
+    const io::FileDescriptor stateFd(
+        state.empty() ? -1 : ::open(state.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    auto backup =
+        std::make_unique<SideFile>(stateFd.get(), state, target.key(), SideFileKind::Backup);
+    if (!backup->valid() && noRoom(besideError) && noRoom(backup->error()))
+        refuse(noRoomForBackup(shownPath, besideError));
+    if (!backup->valid())
+        refuse("Die Datei " + quoted(shownPath) +
+               " kann nicht sicher überschrieben werden: Weder in ihrem Ordner noch in " +
+               quoted(stateFolder(false)) + " lässt sich eine Sicherungskopie anlegen (" +
+               io::errorText(besideError) + ").");
+    if (!fillBackup(*backup, file, oldSize)) {
+        const int error = errno;
+        if (noRoom(error) && noRoom(besideError))
+            refuse(noRoomForBackup(shownPath, error));
+        writeFailed(shownPath, true, error);
     }
-    oldSize = copyAll(file, backup->fd());
-    if (oldSize < 0 || ::fsync(backup->fd()) != 0 || !backup->markAsBackup())
-        writeFailed(shownPath, true, errno);
-    syncFolder(folderOf(backup->path()));
     return backup;
 }
 
 // Rewrites the target through its own inode, after a synced backup copy of its old bytes has
 // been made; a failed write puts the old bytes back from that copy. The backup goes only once
 // the new text is synced, so a save killed part way leaves it for the next open to report.
-void rewriteInPlace(const fs::path &shownPath, const fs::path &target, const std::string &key,
-                    const Text &text)
+void rewriteInPlace(const SaveTarget &target, const Text &text)
 {
-    io::FileDescriptor file(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    const fs::path &shownPath = target.path();
+    const auto openTarget = [&] {
+        return ::openat(target.folder(), target.name().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    };
+    io::FileDescriptor file(openTarget());
     if (!file.valid())
         cannotWrite(shownPath, errno);
     off_t oldSize = 0;
-    const std::unique_ptr<SideFile> backup =
-        writeBackup(shownPath, target, key, file.get(), oldSize);
+    const std::unique_ptr<SideFile> backup = writeBackup(target, file.get(), oldSize);
     const bool written = ::lseek(file.get(), 0, SEEK_SET) == 0 && writeText(file.get(), text);
     off_t newSize = written ? ::lseek(file.get(), 0, SEEK_CUR) : -1;
     if (written && newSize >= 0 && ::ftruncate(file.get(), newSize) == 0 &&
@@ -295,8 +306,7 @@ void rewriteInPlace(const fs::path &shownPath, const fs::path &target, const std
         return;
     const int error = errno;
     // Put the old bytes back; keep the copy if even that fails, and say where it is.
-    io::FileDescriptor reopened(
-        file.valid() ? -1 : ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    io::FileDescriptor reopened(file.valid() ? -1 : openTarget());
     const int fd = file.valid() ? file.get() : reopened.get();
     const bool restored = fd >= 0 && copyAll(backup->fd(), fd) == oldSize &&
                           ::ftruncate(fd, oldSize) == 0 && ::fsync(fd) == 0;
@@ -313,18 +323,22 @@ void rewriteInPlace(const fs::path &shownPath, const fs::path &target, const std
 
 } // namespace
 
-void saveTextFile(const fs::path &path, std::string_view first, std::string_view second,
+void saveTextFile(const SaveTarget &target, std::string_view first, std::string_view second,
                   bool emptyLine)
 {
     const Text text{first, second, emptyLine};
-    if (path.empty())
-        refuse("Es ist kein Dateiname angegeben.");
-    const fs::path target = resolveLinks(path);
+    target.check();
+    const fs::path &path = target.path();
     struct stat old = {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists =
+        ::fstatat(target.folder(), target.name().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT)
         cannotWrite(path, errno);
     if (exists) {
+        if (S_ISLNK(old.st_mode))
+            refuse(quoted(path) +
+                   " ist inzwischen eine symbolische Verknüpfung. Ihr wird nicht gefolgt: Der "
+                   "Text wird nur dorthin gespeichert, wo die Datei geöffnet wurde.");
         if (S_ISDIR(old.st_mode))
             refuse(quoted(path) + " ist ein Ordner, keine Datei.");
         if (!S_ISREG(old.st_mode))
@@ -332,20 +346,25 @@ void saveTextFile(const fs::path &path, std::string_view first, std::string_view
         // No write bit at all means write-protected, whoever runs the program.
         if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             refuse("Die Datei " + quoted(path) + " ist schreibgeschützt.");
-        if (!trustedEntry(target, old.st_uid))
+        if (!trustedEntry(target.folder(), old.st_uid))
             refuse("Die Datei " + quoted(path) +
                    " gehört einem anderen Benutzer und liegt in einem Ordner, in den alle "
                    "schreiben dürfen. Sie wird nicht überschrieben, damit der Text nicht in "
                    "eine untergeschobene Datei geht.");
     }
-    const std::string key = sideFileKey(target);
-    removeStaleTemporaryFiles(folderOf(target), key);
+    target.removeStaleTemporaryFiles();
     if (exists && old.st_nlink > 1) {
-        rewriteInPlace(path, target, key, text);
+        rewriteInPlace(target, text);
         return;
     }
-    if (replaceByRename(path, target, key, exists ? &old : nullptr, text) == Outcome::NeedsInPlace)
-        rewriteInPlace(path, target, key, text);
+    if (replaceByRename(target, exists ? &old : nullptr, text) == Outcome::NeedsInPlace)
+        rewriteInPlace(target, text);
+}
+
+void saveTextFile(const fs::path &path, std::string_view first, std::string_view second,
+                  bool emptyLine)
+{
+    saveTextFile(SaveTarget(path), first, second, emptyLine);
 }
 
 std::string saveFailureMessage(const std::exception &error)
@@ -358,12 +377,22 @@ std::string saveFailureMessage(const std::exception &error)
     return std::string(prefix) + error.what();
 }
 
+std::optional<std::string> saveDocument(const SaveTarget &target, std::string_view first,
+                                        std::string_view second, bool emptyLine)
+{
+    try {
+        saveTextFile(target, first, second, emptyLine);
+        return std::nullopt;
+    } catch (const std::exception &error) {
+        return saveFailureMessage(error);
+    }
+}
+
 std::optional<std::string> saveDocument(const std::string &path, std::string_view first,
                                         std::string_view second, bool emptyLine)
 {
     try {
-        saveTextFile(path, first, second, emptyLine);
-        return std::nullopt;
+        return saveDocument(SaveTarget(path), first, second, emptyLine);
     } catch (const std::exception &error) {
         return saveFailureMessage(error);
     }

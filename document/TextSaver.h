@@ -1,30 +1,15 @@
 // Saving text as UTF-8 with CR LF after every line, without ever leaving a half-written file.
 #pragma once
 
+#include "SaveError.h"
+#include "SaveTarget.h"
+
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace document {
-
-// A failed save. what() is the detail for the message box: German sentences saying what failed,
-// the system's error text in parentheses.
-class SaveError : public std::runtime_error
-{
-public:
-    enum class Kind
-    {
-        Create, // the target cannot be created or replaced: write-protected, no access, no folder
-        Write,  // a later step failed: writing, flushing, syncing, renaming
-    };
-    SaveError(Kind kind, const std::string &detail) : std::runtime_error(detail), m_kind(kind) {}
-    Kind kind() const { return m_kind; }
-
-private:
-    Kind m_kind;
-};
 
 // Writes the text (lines joined by '\n', given as up to two consecutive pieces) to `path`: no
 // byte-order mark, every line followed by CR LF, bytes otherwise unchanged; an empty text gives
@@ -40,11 +25,18 @@ private:
 // refused: a mount point, another user's file in a sticky folder) the target is rewritten in
 // place instead, after a synced copy of its old bytes has been written beside it, or in the
 // state folder when its own folder takes no new file; a failed write puts the old bytes back
-// from that copy. A target without any write permission bit is refused, also for root. Every
-// save first removes temporary files that killed saves of the same file left behind. On failure
-// the target keeps its old bytes and no temporary file stays behind; throws SaveError.
+// from that copy. The same happens when the new file finds no room beside the target (a full
+// disk or quota), with the copy in the state folder where there is no room for it beside the
+// target either; where neither has room, nothing is written. A target without any write
+// permission bit is refused, also for root. Every save first removes temporary files that
+// killed saves of the same file left behind. On failure the target keeps its old bytes and no
+// temporary file stays behind; throws SaveError.
 void saveTextFile(const std::filesystem::path &path, std::string_view first,
                   std::string_view second = {}, bool emptyLine = false);
+// The same into a target resolved before (when its file was opened): the file is written in the
+// folder found then, and a link that appeared at its name since is refused, not followed.
+void saveTextFile(const SaveTarget &target, std::string_view first, std::string_view second = {},
+                  bool emptyLine = false);
 
 // The whole message box text for a failed save: "Fehler beim Speichern der Datei: " + detail
 // when the save could not start (the target cannot be created or written), "Unerwarteter
@@ -53,6 +45,8 @@ std::string saveFailureMessage(const std::exception &error);
 
 // saveTextFile that reports a failure as its message text instead of throwing.
 std::optional<std::string> saveDocument(const std::string &path, std::string_view first,
+                                        std::string_view second = {}, bool emptyLine = false);
+std::optional<std::string> saveDocument(const SaveTarget &target, std::string_view first,
                                         std::string_view second = {}, bool emptyLine = false);
 
 } // namespace document

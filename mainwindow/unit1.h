@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FileIdentity.h"
+#include "SaveTarget.h"
 #include "ui_unit1.h"
 
 #include <QPointer>
@@ -125,6 +126,7 @@ private:
     std::optional<QString> writeDocument();
     bool hasUnsavedChanges() const;
     bool changedElsewhere() const;
+    int askAboutReplacedFolder(const QString &question, const QStringList &answers);
     bool saveBeforeClosing();
     void showSavedTick();
     void beginDocumentWork();
@@ -155,6 +157,8 @@ private:
     QList<QStringList> m_deferredDrops;
     bool m_deferredClose = false;
 
+    // Where FileNameX's saves go, found when it was opened; set whenever FileNameX is.
+    std::unique_ptr<document::SaveTarget> m_saveTarget;
     // FileNameX's file as it was when loaded or last saved here; empty when there was none.
     std::optional<document::FileIdentity> m_fileIdentity;
     std::unique_ptr<DocumentJournal> m_journal;

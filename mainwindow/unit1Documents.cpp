@@ -59,6 +59,23 @@ QString changedElsewhereText(const QString &path)
            displayFileName(path);
 }
 
+// For a file at the save's name that this window has neither opened nor written: the work an
+// earlier session saved to a redirected name, say.
+QString notThisWindowsText(const QString &path)
+{
+    return QStringLiteral("Unter diesem Namen gibt es schon eine Datei, die nicht in diesem "
+                          "Fenster geöffnet oder gespeichert wurde (etwa die Arbeit einer "
+                          "früheren Sitzung): ") +
+           displayFileName(path);
+}
+
+QString folderReplacedText(const QString &path)
+{
+    return QStringLiteral("Der Ordner, aus dem die Datei geöffnet wurde, ist gelöscht oder "
+                          "ersetzt worden; unter ihrem Pfad steht jetzt ein anderer Ordner: ") +
+           displayFileName(path);
+}
+
 } // namespace
 
 void TForm1::connectDocumentHandlers()
@@ -94,8 +111,17 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
     beginDocumentWork();
     const auto endWork = qScopeGuard([this] { endDocumentWork(); });
     const std::string path = fileNameToBytes(FileName);
+    // Found before reading, once: saves go to the folder the file is read from now, whatever a
+    // link on the way points to later.
+    auto target = std::make_unique<document::SaveTarget>(path);
+    if (target->refusedLink()) {
+        ShowMessage(fromUtf8(document::openErrorPrefix) +
+                    QString::fromUtf8(target->failure()->what()));
+        return false;
+    }
     // Taken before reading: a write during the load then counts as another program's change.
-    const std::optional<document::FileIdentity> identity = document::fileIdentity(path);
+    const std::optional<document::FileIdentity> identity =
+        target->valid() ? target->identity() : document::fileIdentity(path);
     std::optional<synview::BusyCursor> busy(std::in_place);
     m_openProgress =
         std::make_unique<OpenProgress>(this, QFileInfo(displayFileName(FileName)).fileName());
@@ -126,7 +152,10 @@ bool TForm1::LoadFileToMemo(const QString &FileName)
             UTF8->setText(encoding);
             setCaption(displayFileName(FileName));
             FileNameX = FileName;
+            m_saveTarget = std::move(target);
             m_fileIdentity = identity;
+            // What a killed save of this file left goes now, not only at its next save.
+            m_saveTarget->removeStaleTemporaryFiles();
             checksum = opened.document->checksum;
             loaded = true;
         } catch (const std::exception &error) {
@@ -158,7 +187,10 @@ void TForm1::CheckFileNameXX(const QString &FileNameXX)
     if (target == current)
         return;
     FileNameX = fileNameFromBytes(target);
-    m_fileIdentity = document::fileIdentity(target);
+    m_saveTarget = std::make_unique<document::SaveTarget>(*m_saveTarget, target);
+    m_saveTarget->removeStaleTemporaryFiles();
+    // A file already at that name is not this window's: the first save asks before replacing it.
+    m_fileIdentity = std::nullopt;
     setCaption(displayFileName(FileNameX));
 }
 
@@ -172,10 +204,10 @@ std::optional<QString> TForm1::writeDocument()
     const syn::Document &text = SynEdit->editor().document();
     const syn::SplitView pieces = text.view();
     const std::string path = fileNameToBytes(FileNameX);
-    if (const auto failure =
-            document::saveDocument(path, pieces.first, pieces.second, text.fileLineCount() > 0))
+    if (const auto failure = document::saveDocument(*m_saveTarget, pieces.first, pieces.second,
+                                                    text.fileLineCount() > 0))
         return QString::fromStdString(*failure);
-    m_fileIdentity = document::fileIdentity(path);
+    m_fileIdentity = m_saveTarget->identity();
     SynEdit->markTextAsSaved();
     m_journal->saved(path, m_fileIdentity);
     return std::nullopt;
@@ -183,20 +215,49 @@ std::optional<QString> TForm1::writeDocument()
 
 bool TForm1::changedElsewhere() const
 {
-    return !FileNameX.isEmpty() &&
-           document::changedSince(fileNameToBytes(FileNameX), m_fileIdentity);
+    return !FileNameX.isEmpty() && m_saveTarget->changedSince(m_fileIdentity);
+}
+
+// Saves go to the folder the document was found in. Once that is gone while another folder has
+// its path (deleted and made again, or replaced), the text goes there only after a yes: -1 when
+// that is not the case, else the answer (1 moves the saves to the new folder).
+int TForm1::askAboutReplacedFolder(const QString &question, const QStringList &answers)
+{
+    if (FileNameX.isEmpty() || !m_saveTarget->folderRemoved())
+        return -1;
+    auto now = std::make_unique<document::SaveTarget>(fileNameToBytes(FileNameX));
+    // Nothing there: the save says why it cannot write.
+    if (!now->valid())
+        return -1;
+    const int answer = askQuestion(folderReplacedText(FileNameX) + question, answers);
+    if (answer == 1) {
+        m_saveTarget = std::move(now);
+        m_fileIdentity = m_saveTarget->identity();
+    }
+    return answer;
 }
 
 bool TForm1::SaveMemoToFile()
 {
     beginDocumentWork();
     const auto endWork = qScopeGuard([this] { endDocumentWork(); });
-    // Overwriting another program's write needs a yes; the default keeps both versions.
+    if (askAboutReplacedFolder(
+            QStringLiteral("\n\nDen Text dieses Fensters in diesen Ordner "
+                           "speichern? Eine Datei dieses Namens dort wird "
+                           "dabei ersetzt."),
+            {QStringLiteral("Nicht speichern"), QStringLiteral("Dort speichern")}) == 0)
+        return false;
+    // Overwriting another program's write, or a file this window never had, needs a yes; the
+    // default keeps both versions.
     if (changedElsewhere() &&
-        askQuestion(changedElsewhereText(FileNameX) +
-                        QStringLiteral("\n\nMit dem Text dieses Fensters überschreiben? Die "
-                                       "Änderungen des anderen Programms oder Fensters gehen "
-                                       "dabei verloren."),
+        askQuestion(m_fileIdentity
+                        ? changedElsewhereText(FileNameX) +
+                              QStringLiteral("\n\nMit dem Text dieses Fensters überschreiben? Die "
+                                             "Änderungen des anderen Programms oder Fensters "
+                                             "gehen dabei verloren.")
+                        : notThisWindowsText(FileNameX) +
+                              QStringLiteral("\n\nMit dem Text dieses Fensters überschreiben? "
+                                             "Der bisherige Inhalt der Datei geht dabei verloren."),
                     {QStringLiteral("Nicht speichern"), QStringLiteral("Überschreiben")}) != 1)
         return false;
     const std::optional<QString> failure = writeDocument();
@@ -299,13 +360,28 @@ bool TForm1::saveBeforeClosing()
     try {
         if (FileNameX.isEmpty())
             return !hasUnsavedChanges() || askCloseAndDiscard(noFileText);
+        const int replaced = askAboutReplacedFolder(
+            QStringLiteral("\n\nDen Text dieses Fensters in diesen Ordner speichern und "
+                           "schließen? Beim Schließen ohne Speichern geht der Text dieses "
+                           "Fensters verloren."),
+            {QStringLiteral("Offen lassen"), QStringLiteral("Dort speichern und schließen"),
+             QStringLiteral("Ohne Speichern schließen")});
+        if (replaced == 0 || replaced == 2)
+            return replaced == 2;
         if (changedElsewhere()) {
             const int answer = askQuestion(
-                changedElsewhereText(FileNameX) +
-                    QStringLiteral("\n\nMit dem Text dieses Fensters überschreiben und "
-                                   "schließen? Beim Schließen ohne Speichern bleibt die Datei so, "
-                                   "wie das andere Programm oder Fenster sie geändert hat, und "
-                                   "der Text dieses Fensters geht verloren."),
+                m_fileIdentity
+                    ? changedElsewhereText(FileNameX) +
+                          QStringLiteral("\n\nMit dem Text dieses Fensters überschreiben und "
+                                         "schließen? Beim Schließen ohne Speichern bleibt die "
+                                         "Datei so, wie das andere Programm oder Fenster sie "
+                                         "geändert hat, und der Text dieses Fensters geht "
+                                         "verloren.")
+                    : notThisWindowsText(FileNameX) +
+                          QStringLiteral("\n\nMit dem Text dieses Fensters überschreiben und "
+                                         "schließen? Beim Schließen ohne Speichern bleibt die "
+                                         "Datei, wie sie ist, und der Text dieses Fensters geht "
+                                         "verloren."),
                 {QStringLiteral("Offen lassen"), QStringLiteral("Überschreiben und schließen"),
                  QStringLiteral("Ohne Speichern schließen")});
             if (answer != 1)

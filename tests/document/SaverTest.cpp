@@ -310,18 +310,32 @@ TEST(Saver, InjectedFaultsLeaveOldBytes)
     const std::pair<const char *, const char *> faults[] = {
         {"fsync:error=EIO", "Ein-/Ausgabefehler"},
         {"write:error=ENOSPC", "Kein Platz mehr auf dem Datenträger"},
-        {"rename:error=EIO", "Ein-/Ausgabefehler"},
+        {"renameat:error=EIO", "Ein-/Ausgabefehler"},
     };
     for (const auto &[inject, reason] : faults) {
         TempFolder folder;
         const fs::path file = folder.write("a.txt", oldBytes);
-        const std::string expected = writeFailed(file, reason);
+        const fs::path state = folder.path() / "state";
+        // With no room for the new file, nor for the old bytes beside it or in the state folder.
+        const std::string expected =
+            std::string_view(inject).starts_with("write")
+                ? "Fehler beim Speichern der Datei: Die Datei „" + file.string() +
+                      "“ wurde nicht gespeichert, weil der Speicherplatz fehlt: Sie wird nur "
+                      "überschrieben, wenn vorher eine neue Fassung neben ihr oder eine "
+                      "Sicherungskopie ihres bisherigen Inhalts Platz findet, und weder in ihrem "
+                      "Ordner noch in „" +
+                      (state / "lumevara").string() + "“ ist dafür Platz (" + reason +
+                      "). Die Datei ist unverändert. "
+                      "Geben Sie Speicherplatz frei und speichern Sie erneut."
+                : writeFailed(file, reason);
         const ProcessResult run = runProcess(
             {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + std::string(inject), self},
             {childHelperSwitch("SaveUnderInjectedFault"), "LUMEVARA_FAULT_TARGET=" + file.string(),
-             "LUMEVARA_FAULT_MESSAGE=" + expected});
+             "LUMEVARA_FAULT_MESSAGE=" + expected, "XDG_STATE_HOME=" + state.string()});
         EXPECT_EQ(run.exitCode, 0) << inject << ": " << run.output;
         EXPECT_EQ(TempFolder::read(file), oldBytes) << inject;
+        EXPECT_TRUE(!fs::exists(state) || fs::is_empty(state / "lumevara")) << inject;
+        fs::remove_all(state);
         EXPECT_EQ(folder.entryCount(), 1u) << inject;
     }
 }

@@ -2,6 +2,7 @@
 // xdotool, types into it, saves with Ctrl+S and closes it as a window manager would; the bytes
 // on disk are then compared.
 #include "ChildProcess.h"
+#include "SaveFiles.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -396,6 +399,92 @@ TEST_F(EndToEnd, UnlistedTypeIsSavedBesideTheOpenedFile)
     EXPECT_EQ(readFile(path + " - - - -.test "), "zeins\r\n");
 }
 
+// Reopened, a file of an unlisted type finds the work the last session saved at its redirected
+// name: neither Ctrl+S nor closing replaces it without a yes, and Enter (the default) keeps it.
+TEST_F(EndToEnd, AReopenedUnlistedFileKeepsTheWorkSavedFromItBefore)
+{
+    const std::string path = m_folder + "/foto2.png";
+    const std::string redirected = path + " - - - -.test ";
+    writeFile(path, "bild\n");
+    {
+        auto program = start({path});
+        const std::string window = waitForWindow("foto2\\.png - - - -\\.test $", 60s);
+        ASSERT_FALSE(window.empty());
+        std::this_thread::sleep_for(1s);
+        type(window, "Arbeit ");
+        closeWindow(window);
+        expectCleanExit(*program, 30s);
+    }
+    ASSERT_EQ(readFile(redirected), "Arbeit bild\r\n");
+
+    auto program = start({path});
+    const std::string window = waitForWindow("foto2\\.png - - - -\\.test $", 60s);
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(1s);
+    key(window, "ctrl+s");
+    std::string question = waitForWindow("^Lumevara$", 30s);
+    ASSERT_FALSE(question.empty()) << "Ctrl+S replaced the earlier work without a question";
+    key(question, "Return");
+    std::this_thread::sleep_for(1s);
+    closeWindow(window);
+    question = waitForWindow("^Lumevara$", 30s);
+    ASSERT_FALSE(question.empty()) << "closing replaced the earlier work without a question";
+    key(question, "Return");
+    EXPECT_FALSE(program->waitExit(2s).has_value()) << "the default answer closed the window";
+    EXPECT_EQ(readFile(redirected), "Arbeit bild\r\n");
+    EXPECT_EQ(readFile(path), "bild\n");
+    ::kill(program->pid(), SIGKILL);
+}
+
+// Root opens a file through a link in a shared sticky folder. Another user's link there is not
+// followed at all: the open is refused, and nothing is written. A link the kernel's rule follows
+// (one of the folder's owner) is followed once: re-pointed at a folder only root may write to
+// before the window closes, the text still goes where the file was read.
+TEST_F(EndToEnd, ALinkOnThePathIsFollowedOnceAndOnlyWhereTheKernelWould)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give links and folders to another user";
+    const uid_t other = 65534;
+    for (const bool ownersLink : {false, true}) {
+        SCOPED_TRACE(ownersLink ? "the folder owner's link" : "another user's link");
+        TempFolder shared, theirs, rootOnly;
+        ASSERT_EQ(::chown(shared.path().c_str(), ownersLink ? other : 0, 0), 0);
+        ::chmod(shared.path().c_str(), 01777);
+        ::chmod(rootOnly.path().c_str(), 0700);
+        ASSERT_EQ(::chown(theirs.path().c_str(), other, other), 0);
+        const fs::path planted = theirs.write("evil.sh", "echo hallo\n");
+        ASSERT_EQ(::chown(planted.c_str(), other, other), 0);
+        const fs::path link = shared / "link";
+        const auto pointLinkAt = [&](const fs::path &folder) {
+            fs::remove(link);
+            fs::create_symlink(folder, link);
+            ASSERT_EQ(::lchown(link.c_str(), other, other), 0);
+        };
+        pointLinkAt(theirs.path());
+
+        auto program = start({(link / "evil.sh").string()});
+        if (!ownersLink) {
+            // The refusal's message comes first; the window then shows no file.
+            const std::string message = waitForWindow("^Lumevara$", 60s);
+            ASSERT_FALSE(message.empty());
+            key(message, "Return");
+            std::this_thread::sleep_for(1s);
+        }
+        const std::string window =
+            waitForWindow(ownersLink ? "link/evil\\.sh$" : "^Lumevara$", 60s);
+        ASSERT_FALSE(window.empty());
+        std::this_thread::sleep_for(1s);
+        if (ownersLink)
+            type(window, "x");
+        pointLinkAt(rootOnly.path());
+        closeWindow(window);
+        expectCleanExit(*program, 30s);
+        EXPECT_TRUE(rootOnly.names().empty());
+        EXPECT_EQ(readFile(planted.string()), ownersLink ? "xecho hallo\r\n" : "echo hallo\n");
+        EXPECT_EQ(theirs.names(), std::set<std::string>{"evil.sh"});
+    }
+}
+
 // SIGTERM, SIGHUP and SIGINT (logout, shutdown, kill, Ctrl+C) close the window as its close
 // button does: the typed text is saved and the program ends normally.
 TEST_F(EndToEnd, TerminationSignalsSaveAsClosingDoes)
@@ -560,6 +649,29 @@ std::vector<std::string> otherNames(const std::string &folder, const std::string
         if (entry.path().filename() != name)
             names.push_back(entry.path().filename().string());
     return names;
+}
+
+// A killed save's temporary file goes as soon as the file is opened again, not only at its next
+// save; the one a running save holds stays.
+TEST_F(EndToEnd, OpeningAFileRemovesWhatAKilledSaveOfItLeft)
+{
+    const std::string path = m_folder + "/notiz.txt";
+    writeFile(path, "alt\n");
+    const std::string side = m_folder + "/.lumevara-" + document::sideFileKey(path) + "-";
+    writeFile(side + "0000dead.tmp", std::string(1 << 20, 'x'));
+    writeFile(side + "0000beef.tmp", "laufend");
+    const int running = ::open((side + "0000beef.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+    auto program = start({path});
+    const std::string window = waitForWindow("notiz\\.txt$", 60s);
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(otherNames(m_folder, "notiz.txt"),
+              std::vector<std::string>{fs::path(side + "0000beef.tmp").filename().string()});
+    closeWindow(window);
+    expectCleanExit(*program, 30s);
+    ::close(running);
+    EXPECT_EQ(readFile(path), "alt\r\n");
 }
 
 // SIGTERM while a large save is being written: the save finishes, closing saves once more, and

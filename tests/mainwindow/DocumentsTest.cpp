@@ -448,19 +448,62 @@ TEST_F(DocumentsTest, FailedSaveOnCloseAlwaysAsksAndKeepsTheWindowOpenByDefault)
                                               "Trotzdem schließen und die Änderungen verwerfen?"});
     EXPECT_EQ(editorText(), "xa");
 
-    // A write-protected file that was never edited here: asked as well.
+    // A write-protected file that was never edited here: asked as well. (The drop first saves
+    // the open document, into its folder made again.)
     fs::create_directories(other.path());
     messages.clear();
+    answer = 1;
     const fs::path locked = openFile("b.txt", "b");
     fs::permissions(locked, fs::perms::owner_read);
     EXPECT_FALSE(form->close());
-    ASSERT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
     EXPECT_TRUE(messages[0].startsWith("Fehler beim Speichern der Datei: "))
         << messages[0].toStdString();
 
     closeAnswer = true;
     EXPECT_TRUE(form->close());
     EXPECT_EQ(TempFolder::read(locked), "b");
+}
+
+// The folder the document came from is deleted and made again (or replaced): its saves go to
+// the new folder only after a yes, and from then on without asking.
+TEST_F(DocumentsTest, AFolderMadeAgainGetsTheTextOnlyAfterAYes)
+{
+    TempFolder other;
+    fs::create_directory(other / "projekt");
+    const fs::path file = other.write("projekt/a.txt", "alt\n");
+    form->FormDropFiles(form.get(), {q(file)});
+    form->SynEdit->editor().typeText("x");
+    fs::remove_all(other / "projekt");
+    fs::create_directory(other / "projekt");
+    const QString replaced = "Der Ordner, aus dem die Datei geöffnet wurde, ist gelöscht oder "
+                             "ersetzt worden; unter ihrem Pfad steht jetzt ein anderer Ordner: " +
+                             q(file);
+
+    pressCtrlS();
+    EXPECT_EQ(questions, QStringList{replaced + "\n\nDen Text dieses Fensters in diesen Ordner "
+                                                "speichern? Eine Datei dieses Namens dort wird "
+                                                "dabei ersetzt."});
+    EXPECT_EQ(questionAnswers.last(), QStringList({"Nicht speichern", "Dort speichern"}));
+    EXPECT_TRUE(fs::is_empty(other / "projekt"));
+    questions.clear();
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(questions, QStringList{replaced + "\n\nDen Text dieses Fensters in diesen Ordner "
+                                                "speichern und schließen? Beim Schließen ohne "
+                                                "Speichern geht der Text dieses Fensters "
+                                                "verloren."});
+    EXPECT_TRUE(fs::is_empty(other / "projekt"));
+
+    answer = 1;
+    pressCtrlS();
+    EXPECT_EQ(TempFolder::read(file), "xalt\r\n");
+    answer = 0;
+    questions.clear();
+    form->SynEdit->editor().typeText("y");
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+    EXPECT_EQ(TempFolder::read(file), "xyalt\r\n");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 // Text typed with no document open has no file to go to: closing asks first, keeping the window
@@ -589,6 +632,71 @@ TEST_F(DocumentsTest, APeersSaveIsNotOverwrittenSilently)
         EXPECT_EQ(TempFolder::read(target), "Hier alt\r\n");
         answer = 0;
     }
+}
+
+// Reopened, a file of an unlisted type finds the work an earlier session saved at its redirected
+// name: no save replaces that file without a yes, neither Ctrl+S nor closing, and the default
+// answers keep it (and the window). Once this window has written the file, it saves as usual.
+TEST_F(DocumentsTest, EarlierWorkAtTheRedirectedNameIsReplacedOnlyAfterAYes)
+{
+    const fs::path image = folder.write("foto2.png", "bild\n");
+    const fs::path redirected = image.string() + " - - - -.test ";
+    const QString notOurs = "Unter diesem Namen gibt es schon eine Datei, die nicht in diesem "
+                            "Fenster geöffnet oder gespeichert wurde (etwa die Arbeit einer "
+                            "früheren Sitzung): " +
+                            q(redirected);
+    const QString closing = notOurs + "\n\nMit dem Text dieses Fensters überschreiben und "
+                                      "schließen? Beim Schließen ohne Speichern bleibt die Datei, "
+                                      "wie sie ist, und der Text dieses Fensters geht verloren.";
+    const struct
+    {
+        int answer;
+        bool closes;
+        std::string bytes;
+    } cases[] = {{0, false, "bearbeitet\r\n"}, {2, true, "bearbeitet\r\n"}, {1, true, "bild\r\n"}};
+    // Opens the image again (the drop's save of the open document may overwrite), with the
+    // earlier work at the redirected name.
+    const auto reopen = [&] {
+        answer = 1;
+        form->show();
+        form->FormDropFiles(form.get(), {q(image)});
+        ASSERT_EQ(form->windowTitle(), q(redirected));
+        folder.write(redirected.filename().string(), "bearbeitet\r\n");
+        questions.clear();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        reopen();
+        answer = c.answer;
+        EXPECT_EQ(form->close(), c.closes);
+        EXPECT_EQ(questions, QStringList{closing});
+        EXPECT_EQ(questionAnswers.last(),
+                  QStringList(
+                      {"Offen lassen", "Überschreiben und schließen", "Ohne Speichern schließen"}));
+        EXPECT_EQ(TempFolder::read(redirected), c.bytes);
+    }
+
+    // Ctrl+S: no, then yes; after that this window's own saves ask nothing.
+    reopen();
+    answer = 0;
+    form->SynEdit->editor().typeText("neu ");
+    pressCtrlS();
+    EXPECT_EQ(questions, QStringList{notOurs + "\n\nMit dem Text dieses Fensters überschreiben? "
+                                               "Der bisherige Inhalt der Datei geht dabei "
+                                               "verloren."});
+    EXPECT_EQ(questionAnswers.last(), QStringList({"Nicht speichern", "Überschreiben"}));
+    EXPECT_EQ(TempFolder::read(redirected), "bearbeitet\r\n");
+    answer = 1;
+    pressCtrlS();
+    EXPECT_EQ(TempFolder::read(redirected), "neu bild\r\n");
+    answer = 0;
+    questions.clear();
+    form->SynEdit->editor().typeText("x");
+    pressCtrlS();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+    EXPECT_EQ(TempFolder::read(redirected), "neu xbild\r\n");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 // A dropped name that is not valid UTF-8 (Latin-1 on a UTF-8 system) opens that very file and

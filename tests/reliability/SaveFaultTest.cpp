@@ -66,11 +66,14 @@ void writeFile(const fs::path &path, const std::string &bytes)
 class Probe
 {
 public:
-    Probe()
+    Probe() : m_stateHome(m_inputs / "state")
     {
-        fs::create_directory(m_inputs / "state");
-        fs::permissions(m_inputs / "state", fs::perms(0777));
+        fs::create_directory(m_stateHome);
+        fs::permissions(m_stateHome, fs::perms(0777));
     }
+
+    // Gives the probe another state folder's parent (a small file system, say).
+    void setStateHome(const fs::path &home) { m_stateHome = home; }
 
     ProcessResult save(const fs::path &target, const std::string &text,
                        const std::vector<std::string> &prefix = {},
@@ -97,7 +100,7 @@ public:
     ProcessResult open(const fs::path &file) { return run({}, {"--open", file.string()}); }
 
     fs::path textFile() const { return m_inputs / "text"; }
-    fs::path stateFolder() const { return m_inputs / "state" / "lumevara"; }
+    fs::path stateFolder() const { return m_stateHome / "lumevara"; }
 
 private:
     ProcessResult run(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
@@ -108,8 +111,7 @@ private:
         argv.insert(argv.end(), args.begin(), args.end());
         // LeakSanitizer cannot run under strace's ptrace.
         ProcessResult result = runProcess(
-            argv,
-            {"ASAN_OPTIONS=detect_leaks=0", "XDG_STATE_HOME=" + (m_inputs / "state").string()},
+            argv, {"ASAN_OPTIONS=detect_leaks=0", "XDG_STATE_HOME=" + m_stateHome.string()},
             killAfter);
         while (!result.output.empty() && result.output.back() == '\n')
             result.output.pop_back();
@@ -117,6 +119,7 @@ private:
     }
 
     TempFolder m_inputs;
+    fs::path m_stateHome;
 };
 
 // True when this process got a mount namespace of its own (root, or a sandbox that allows it).
@@ -278,6 +281,68 @@ TEST(SaveFaults, WriteStopsPartWay)
     }
 }
 
+// A disk too full for a second copy of the file but not for its new text in place: the save
+// rewrites it in place, its old bytes kept meanwhile in the state folder on another file system.
+// Where that has no room either (or the new text does not fit in place), nothing is written and
+// the message says why.
+TEST(SaveFaults, NoRoomForASecondCopy)
+{
+    if (!privateMounts())
+        GTEST_SKIP() << "no mount namespace of our own (needs root or user namespaces)";
+    const std::string oldText(150 * 1024, 'o');
+    const std::string fitting(140 * 1024, 'n');
+    const std::string tooLong(300 * 1024, 'n');
+    const struct
+    {
+        const char *name;
+        bool stateFull;
+        const std::string &text;
+        const char *outcome; // empty: saved
+    } cases[] = {
+        {"the state folder has room", false, fitting, ""},
+        {"the state folder is full too", true, fitting, "no room"},
+        {"the new text does not fit in place", false, tooLong, "write failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe probe;
+        TempFolder disk;
+        TempFolder stateDisk;
+        if (!disk.mountTmpfs("size=256k") || (c.stateFull && !stateDisk.mountTmpfs("size=32k")))
+            GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+        if (c.stateFull)
+            probe.setStateHome(stateDisk.path());
+        const fs::path file = disk / "a.txt";
+        writeFile(file, oldText);
+
+        const ProcessResult result = probe.save(file, c.text);
+        const std::string outcome = c.outcome;
+        if (outcome.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << result.output;
+            EXPECT_EQ(readFile(file), c.text + "\r\n");
+        } else {
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(readFile(file), oldText);
+        }
+        if (outcome == "no room") {
+            EXPECT_EQ(result.output,
+                      "Fehler beim Speichern der Datei: Die Datei „" + file.string() +
+                          "“ wurde nicht gespeichert, weil der Speicherplatz fehlt: Sie wird nur "
+                          "überschrieben, wenn vorher eine neue Fassung neben ihr oder eine "
+                          "Sicherungskopie ihres bisherigen Inhalts Platz findet, und weder in "
+                          "ihrem Ordner noch in „" +
+                          probe.stateFolder().string() +
+                          "“ ist dafür Platz (No space left on device). Die Datei ist "
+                          "unverändert. Geben Sie Speicherplatz frei und speichern Sie erneut.");
+        }
+        if (outcome == "write failed") {
+            EXPECT_EQ(result.output, writeMessage(file, "No space left on device"));
+        }
+        EXPECT_EQ(disk.names(), std::set<std::string>{"a.txt"});
+        EXPECT_TRUE(fs::is_empty(probe.stateFolder()));
+    }
+}
+
 TEST(SaveFaults, FolderLinkAndLoopTargets)
 {
     Probe probe;
@@ -336,8 +401,9 @@ TEST(SaveFaults, FolderLinkAndLoopTargets)
 }
 
 // Links in a shared sticky folder are followed only as the kernel's protected-symlinks rule
-// would: a link another user planted at the save's name must neither overwrite the file it
-// points to nor create the file a dangling one names.
+// would, at the end of the path and on the way alike: a link another user planted at the save's
+// name, or at a folder's name in its path, must neither overwrite the file it leads to nor
+// create the file a dangling one names.
 TEST(SaveFaults, PlantedLinksInAStickyFolder)
 {
     if (::geteuid() != 0)
@@ -350,14 +416,22 @@ TEST(SaveFaults, PlantedLinksInAStickyFolder)
         uid_t folderOwner;
         uid_t linkOwner;
         bool dangling;
+        bool onTheWay; // the link stands for the folder, not the file
         bool followed;
     };
     const Case cases[] = {
-        {"another user's link to a private file", fs::perms(01777), 0, other, false, false},
-        {"another user's dangling link", fs::perms(01777), 0, other, true, false},
-        {"the user's own link", fs::perms(01777), 0, 0, false, true},
-        {"a link of the folder's owner", fs::perms(01777), other, other, true, true},
-        {"another user's link outside a sticky folder", fs::perms(0777), 0, other, false, true},
+        {"another user's link to a private file", fs::perms(01777), 0, other, false, false, false},
+        {"another user's dangling link", fs::perms(01777), 0, other, true, false, false},
+        {"the user's own link", fs::perms(01777), 0, 0, false, false, true},
+        {"a link of the folder's owner", fs::perms(01777), other, other, true, false, true},
+        {"another user's link outside a sticky folder", fs::perms(0777), 0, other, false, false,
+         true},
+        {"another user's link to a private folder", fs::perms(01777), 0, other, false, true, false},
+        {"another user's link to a folder, a new file", fs::perms(01777), 0, other, true, true,
+         false},
+        {"the user's own link to a folder", fs::perms(01777), 0, 0, false, true, true},
+        {"a link to a folder of the folder's owner", fs::perms(01777), other, other, true, true,
+         true},
     };
     Probe probe;
     for (const Case &c : cases) {
@@ -365,17 +439,21 @@ TEST(SaveFaults, PlantedLinksInAStickyFolder)
         TempFolder shared;
         TempFolder privateFolder;
         fs::permissions(privateFolder.path(), fs::perms(0700));
-        const fs::path victim = privateFolder / (c.dangling ? "autostart.desktop" : "privat.txt");
+        // The name the save of an unlisted file goes to.
+        const std::string name = "bild.png - - - -.test ";
+        const fs::path victim = privateFolder / (c.onTheWay   ? name
+                                                 : c.dangling ? "autostart.desktop"
+                                                              : "privat.txt");
         if (!c.dangling)
             writeFile(victim, oldBytes);
         ASSERT_EQ(::chown(shared.path().c_str(), c.folderOwner, c.folderOwner), 0);
         fs::permissions(shared.path(), c.folderMode);
-        // The name the save of an unlisted file goes to.
-        const fs::path link = shared / "bild.png - - - -.test ";
-        fs::create_symlink(victim, link);
+        const fs::path link = shared / (c.onTheWay ? "ordner" : name);
+        fs::create_symlink(c.onTheWay ? privateFolder.path() : victim, link);
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
 
-        const ProcessResult result = probe.save(link, newText);
+        const fs::path target = c.onTheWay ? link / name : link;
+        const ProcessResult result = probe.save(target, newText);
         EXPECT_TRUE(fs::is_symlink(link));
         if (c.followed) {
             EXPECT_EQ(result.exitCode, 0) << result.output;
