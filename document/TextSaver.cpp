@@ -137,6 +137,7 @@ struct Text
     std::string_view first;
     std::string_view second;
     bool emptyLine = false;
+    const SaveProgress *progress = nullptr;
 };
 
 // Streams the text with every '\n' widened to CR LF, plus CR LF after the last line.
@@ -147,6 +148,8 @@ bool writeText(int fd, const Text &text)
     const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     const std::size_t chunk = bufferSize / 2 - 1;
     std::size_t used = 0;
+    const auto total = std::int64_t(text.first.size() + text.second.size());
+    std::int64_t taken = 0; // bytes of the text in the buffer or written
     for (std::string_view piece : {text.first, text.second}) {
         while (!piece.empty()) {
             const std::size_t take = std::min(piece.size(), chunk);
@@ -154,8 +157,11 @@ bool writeText(int fd, const Text &text)
                 if (!io::writeFully(fd, buffer.get(), used))
                     return false;
                 used = 0;
+                if (text.progress != nullptr && *text.progress)
+                    (*text.progress)(taken, total);
             }
             used += expandLineEnds(piece.data(), take, buffer.get() + used);
+            taken += std::int64_t(take);
             piece.remove_prefix(take);
         }
     }
@@ -314,9 +320,9 @@ void rewriteInPlace(const fs::path &shownPath, const fs::path &target, const std
 } // namespace
 
 void saveTextFile(const fs::path &path, std::string_view first, std::string_view second,
-                  bool emptyLine)
+                  bool emptyLine, const SaveProgress &progress)
 {
-    const Text text{first, second, emptyLine};
+    const Text text{first, second, emptyLine, &progress};
     if (path.empty())
         refuse("Es ist kein Dateiname angegeben.");
     const fs::path target = resolveLinks(path);
@@ -359,10 +365,11 @@ std::string saveFailureMessage(const std::exception &error)
 }
 
 std::optional<std::string> saveDocument(const std::string &path, std::string_view first,
-                                        std::string_view second, bool emptyLine)
+                                        std::string_view second, bool emptyLine,
+                                        const SaveProgress &progress)
 {
     try {
-        saveTextFile(path, first, second, emptyLine);
+        saveTextFile(path, first, second, emptyLine, progress);
         return std::nullopt;
     } catch (const std::exception &error) {
         return saveFailureMessage(error);

@@ -1,7 +1,9 @@
 // Saving text as UTF-8 with CR LF after every line, without ever leaving a half-written file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +28,9 @@ private:
     Kind m_kind;
 };
 
+// How far a save has come: `done` of the text's `total` bytes are written.
+using SaveProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
 // Writes the text (lines joined by '\n', given as up to two consecutive pieces) to `path`: no
 // byte-order mark, every line followed by CR LF, bytes otherwise unchanged; an empty text gives
 // an empty file, or with `emptyLine` one empty line (CR LF). A symbolic link is followed and its
@@ -43,8 +48,11 @@ private:
 // from that copy. A target without any write permission bit is refused, also for root. Every
 // save first removes temporary files that killed saves of the same file left behind. On failure
 // the target keeps its old bytes and no temporary file stays behind; throws SaveError.
+//
+// `progress`, when given, hears how many bytes of the text are written, every MiB or so.
 void saveTextFile(const std::filesystem::path &path, std::string_view first,
-                  std::string_view second = {}, bool emptyLine = false);
+                  std::string_view second = {}, bool emptyLine = false,
+                  const SaveProgress &progress = {});
 
 // The whole message box text for a failed save: "Fehler beim Speichern der Datei: " + detail
 // when the save could not start (the target cannot be created or written), "Unerwarteter
@@ -53,6 +61,7 @@ std::string saveFailureMessage(const std::exception &error);
 
 // saveTextFile that reports a failure as its message text instead of throwing.
 std::optional<std::string> saveDocument(const std::string &path, std::string_view first,
-                                        std::string_view second = {}, bool emptyLine = false);
+                                        std::string_view second = {}, bool emptyLine = false,
+                                        const SaveProgress &progress = {});
 
 } // namespace document
