@@ -108,6 +108,7 @@ struct Text
     std::string_view first;
     std::string_view second;
     bool emptyLine = false;
+    const SaveProgress *progress = nullptr;
 };
 
 // Streams the text with every '\n' widened to CR LF, plus CR LF after the last line.
@@ -118,6 +119,8 @@ bool writeText(int fd, const Text &text)
     const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     const std::size_t chunk = bufferSize / 2 - 1;
     std::size_t used = 0;
+    const auto total = std::int64_t(text.first.size() + text.second.size());
+    std::int64_t taken = 0; // bytes of the text in the buffer or written
     for (std::string_view piece : {text.first, text.second}) {
         while (!piece.empty()) {
             const std::size_t take = std::min(piece.size(), chunk);
@@ -125,8 +128,11 @@ bool writeText(int fd, const Text &text)
                 if (!io::writeFully(fd, buffer.get(), used))
                     return false;
                 used = 0;
+                if (text.progress != nullptr && *text.progress)
+                    (*text.progress)(taken, total);
             }
             used += expandLineEnds(piece.data(), take, buffer.get() + used);
+            taken += std::int64_t(take);
             piece.remove_prefix(take);
         }
     }
@@ -324,9 +330,9 @@ void rewriteInPlace(const SaveTarget &target, const Text &text)
 } // namespace
 
 void saveTextFile(const SaveTarget &target, std::string_view first, std::string_view second,
-                  bool emptyLine)
+                  bool emptyLine, const SaveProgress &progress)
 {
-    const Text text{first, second, emptyLine};
+    const Text text{first, second, emptyLine, &progress};
     target.check();
     const fs::path &path = target.path();
     struct stat old = {};
@@ -362,9 +368,9 @@ void saveTextFile(const SaveTarget &target, std::string_view first, std::string_
 }
 
 void saveTextFile(const fs::path &path, std::string_view first, std::string_view second,
-                  bool emptyLine)
+                  bool emptyLine, const SaveProgress &progress)
 {
-    saveTextFile(SaveTarget(path), first, second, emptyLine);
+    saveTextFile(SaveTarget(path), first, second, emptyLine, progress);
 }
 
 std::string saveFailureMessage(const std::exception &error)
@@ -378,10 +384,11 @@ std::string saveFailureMessage(const std::exception &error)
 }
 
 std::optional<std::string> saveDocument(const SaveTarget &target, std::string_view first,
-                                        std::string_view second, bool emptyLine)
+                                        std::string_view second, bool emptyLine,
+                                        const SaveProgress &progress)
 {
     try {
-        saveTextFile(target, first, second, emptyLine);
+        saveTextFile(target, first, second, emptyLine, progress);
         return std::nullopt;
     } catch (const std::exception &error) {
         return saveFailureMessage(error);
@@ -389,10 +396,11 @@ std::optional<std::string> saveDocument(const SaveTarget &target, std::string_vi
 }
 
 std::optional<std::string> saveDocument(const std::string &path, std::string_view first,
-                                        std::string_view second, bool emptyLine)
+                                        std::string_view second, bool emptyLine,
+                                        const SaveProgress &progress)
 {
     try {
-        return saveDocument(SaveTarget(path), first, second, emptyLine);
+        return saveDocument(SaveTarget(path), first, second, emptyLine, progress);
     } catch (const std::exception &error) {
         return saveFailureMessage(error);
     }

@@ -4,12 +4,17 @@
 #include "SaveError.h"
 #include "SaveTarget.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace document {
+
+// How far a save has come: `done` of the text's `total` bytes are written.
+using SaveProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // Writes the text (lines joined by '\n', given as up to two consecutive pieces) to `path`: no
 // byte-order mark, every line followed by CR LF, bytes otherwise unchanged; an empty text gives
@@ -31,12 +36,15 @@ namespace document {
 // permission bit is refused, also for root. Every save first removes temporary files that
 // killed saves of the same file left behind. On failure the target keeps its old bytes and no
 // temporary file stays behind; throws SaveError.
+//
+// `progress`, when given, hears how many bytes of the text are written, every MiB or so.
 void saveTextFile(const std::filesystem::path &path, std::string_view first,
-                  std::string_view second = {}, bool emptyLine = false);
+                  std::string_view second = {}, bool emptyLine = false,
+                  const SaveProgress &progress = {});
 // The same into a target resolved before (when its file was opened): the file is written in the
 // folder found then, and a link that appeared at its name since is refused, not followed.
 void saveTextFile(const SaveTarget &target, std::string_view first, std::string_view second = {},
-                  bool emptyLine = false);
+                  bool emptyLine = false, const SaveProgress &progress = {});
 
 // The whole message box text for a failed save: "Fehler beim Speichern der Datei: " + detail
 // when the save could not start (the target cannot be created or written), "Unerwarteter
@@ -45,8 +53,10 @@ std::string saveFailureMessage(const std::exception &error);
 
 // saveTextFile that reports a failure as its message text instead of throwing.
 std::optional<std::string> saveDocument(const std::string &path, std::string_view first,
-                                        std::string_view second = {}, bool emptyLine = false);
+                                        std::string_view second = {}, bool emptyLine = false,
+                                        const SaveProgress &progress = {});
 std::optional<std::string> saveDocument(const SaveTarget &target, std::string_view first,
-                                        std::string_view second = {}, bool emptyLine = false);
+                                        std::string_view second = {}, bool emptyLine = false,
+                                        const SaveProgress &progress = {});
 
 } // namespace document

@@ -25,8 +25,9 @@ constexpr int boxWidth = 420;
 
 } // namespace
 
-OpenProgress::OpenProgress(QWidget *owner, const QString &fileName)
-    : m_owner(owner), m_fileName(fileName)
+OpenProgress::OpenProgress(QWidget *owner, const QString &fileName, const QString &caption)
+    : m_owner(owner), m_fileName(fileName),
+      m_caption(caption.isEmpty() ? QStringLiteral("„%1“ wird geöffnet") : caption)
 {
     m_clock.start();
 }
@@ -57,7 +58,9 @@ void OpenProgress::report(std::int64_t done, std::int64_t total)
     }
     m_percent = percent;
     m_paintedAt = now;
-    m_label->setText(QStringLiteral("„%1“ wird geöffnet … %2 %").arg(m_fileName).arg(percent));
+    // Replaced, not arg(): a "%2" in the name stays as it is.
+    m_label->setText(QString(m_caption).replace(QStringLiteral("%1"), m_fileName) +
+                     QStringLiteral(" … %1 %").arg(percent));
     m_bar->setValue(percent);
     QCoreApplication::processEvents();
 }

@@ -20,7 +20,9 @@ class QWidget;
 class OpenProgress : public QObject
 {
 public:
-    OpenProgress(QWidget *owner, const QString &fileName);
+    // `caption` says what is done with the file, %1 standing for its name (the same window serves
+    // other long work on the document, such as a save); empty for the open's "„%1“ wird geöffnet".
+    OpenProgress(QWidget *owner, const QString &fileName, const QString &caption = {});
     ~OpenProgress() override;
     OpenProgress(const OpenProgress &) = delete;
     OpenProgress &operator=(const OpenProgress &) = delete;
@@ -45,6 +47,7 @@ private:
 
     QPointer<QWidget> m_owner;
     QString m_fileName;
+    QString m_caption;
     QElapsedTimer m_clock;
     qint64 m_paintedAt = 0;
     int m_percent = -1;

@@ -16,6 +16,9 @@
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
     initLumevaraResources();
+    // The bundled Roboto Mono is known before the first font is resolved. Fonts are cosmetic:
+    // without it the fixed-pitch substitute of Fonts.h takes its place.
+    registerLumevaraFonts();
     setupUi(this);
     applyDesignFonts(this);
 

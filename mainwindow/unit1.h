@@ -23,6 +23,7 @@ class QVBoxLayout;
 class TForm2;
 class DocumentJournal;
 class OpenProgress;
+class WorkProgress;
 class TSynEditMarkupHighlightAll;
 
 // The controls of the window description are public members (inherited from Ui::Form1) under
@@ -132,6 +133,11 @@ private:
     void beginDocumentWork();
     void endDocumentWork();
     void runDeferredDocumentEvents();
+    // The progress of long work on the document (a save, a replace-all, a paste), captioned
+    // with FileNameX's name (`withName`, %1 standing for it) or, with no file, `withoutName`.
+    // The document counts as busy (drops and a close wait) until it goes.
+    std::shared_ptr<WorkProgress> documentWorkProgress(const QString &withName,
+                                                       const QString &withoutName);
     void setCaption(const QString &caption);
     // Journal of unsaved edits (unit1Journal.cpp): made before FormCreate runs; the document
     // now holds the text of `path` (empty: the initial text), which may bring back the edits

@@ -16,6 +16,7 @@
 #include "QtKeyMap.h"
 #include "ShowMessage.h"
 #include "TextSaver.h"
+#include "WorkProgress.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -86,6 +87,11 @@ void TForm1::connectDocumentHandlers()
     connect(SynEdit, &TSynEdit::keyDown, this,
             [this](QKeyEvent *event) { SynEditKeyDown(SynEdit, event); });
     setAcceptDrops(true);
+    SynEdit->setPasteProgress([this]() -> syn::Progress {
+        const std::shared_ptr<WorkProgress> progress = documentWorkProgress(
+            QStringLiteral("In „%1“ wird eingefügt"), QStringLiteral("Es wird eingefügt"));
+        return [progress](std::int64_t done, std::int64_t total) { progress->report(done, total); };
+    });
 }
 
 void TForm1::openCommandLineFile()
@@ -199,13 +205,17 @@ std::optional<QString> TForm1::writeDocument()
     if (FileNameX.isEmpty())
         return std::nullopt;
     const synview::BusyCursor busy;
-    // No events are processed from here to the end of the write, so the text written is the
-    // text the editor held when the save began.
+    // While the progress paints, user input and timers wait (WorkProgress), and a drop or a
+    // close waits for the document work to end, so the text written is the text the editor
+    // held when the save began.
+    const std::shared_ptr<WorkProgress> progress =
+        documentWorkProgress(QStringLiteral("„%1“ wird gespeichert"), QString());
     const syn::Document &text = SynEdit->editor().document();
     const syn::SplitView pieces = text.view();
     const std::string path = fileNameToBytes(FileNameX);
-    if (const auto failure = document::saveDocument(*m_saveTarget, pieces.first, pieces.second,
-                                                    text.fileLineCount() > 0))
+    if (const auto failure = document::saveDocument(
+            *m_saveTarget, pieces.first, pieces.second, text.fileLineCount() > 0,
+            [&progress](std::int64_t done, std::int64_t total) { progress->report(done, total); }))
         return QString::fromStdString(*failure);
     m_fileIdentity = m_saveTarget->identity();
     SynEdit->markTextAsSaved();
@@ -457,6 +467,20 @@ void TForm1::endDocumentWork()
 {
     if (--m_documentWork == 0 && (!m_deferredDrops.isEmpty() || m_deferredClose))
         QTimer::singleShot(0, this, [this] { runDeferredDocumentEvents(); });
+}
+
+std::shared_ptr<WorkProgress> TForm1::documentWorkProgress(const QString &withName,
+                                                           const QString &withoutName)
+{
+    const QString name =
+        FileNameX.isEmpty() ? QString() : QFileInfo(displayFileName(FileNameX)).fileName();
+    auto progress = std::make_unique<WorkProgress>(this, SynEdit, name,
+                                                   name.isEmpty() ? withoutName : withName);
+    beginDocumentWork();
+    return std::shared_ptr<WorkProgress>(progress.release(), [this](WorkProgress *done) {
+        delete done;
+        endDocumentWork();
+    });
 }
 
 void TForm1::runDeferredDocumentEvents()

@@ -2,7 +2,9 @@
 #include "unit1.h"
 
 #include "BusyCursor.h"
+#include "Progress.h"
 #include "ReplaceReport.h"
+#include "WorkProgress.h"
 
 void TForm1::connectReplaceHandlers()
 {
@@ -41,6 +43,10 @@ void TForm1::SuchenErsetzen()
     SynEdit->setFocus(Qt::OtherFocusReason);
     {
         const synview::BusyCursor busy;
+        const std::shared_ptr<WorkProgress> progress = documentWorkProgress(
+            QStringLiteral("In „%1“ wird ersetzt"), QStringLiteral("Es wird ersetzt"));
+        const syn::ProgressScope scope(
+            [&progress](std::int64_t done, std::int64_t total) { progress->report(done, total); });
         SynEdit->searchReplace(searched, replacement, syn::ssoReplaceAll);
     }
     SynEdit->setFocus(Qt::OtherFocusReason);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need; quick when all are there.
+# Installs the Debian packages that building, running and testing need, and those named as
+# arguments; quick when all are there.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang pkg-config
@@ -8,6 +9,7 @@ packages=(
   xvfb xdotool xclip x11-utils fvwm libx11-dev fonts-dejavu-core shared-mime-info strace
   binutils-mingw-w64-x86-64 libqscintilla2-qt6-dev
 )
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,6 +2,7 @@
 #include "Search.h"
 
 #include "Columns.h"
+#include "Progress.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -279,8 +280,15 @@ std::vector<TextRange> planReplaceAll(const Document &document, Pos from, LineMa
     // list midway maps and unmaps memory, which waits while another thread faults memory in
     // (SpliceStorage).
     matches.reserve(std::min(std::size_t(document.length() - from) / 64, std::size_t(1) << 23));
-    forEachMatch(document, from, matcher, [&matches](TextRange match) {
+    // The search is the first of the replace-all's two passes (the copy is the second).
+    const Pos total = document.length() - from;
+    Pos nextReport = from + ProgressStep;
+    forEachMatch(document, from, matcher, [&](TextRange match) {
         matches.push_back(match);
+        if (match.begin >= nextReport) {
+            reportProgress(0, 2, match.begin - from, total);
+            nextReport = match.begin + ProgressStep;
+        }
         return true;
     });
     return matches;

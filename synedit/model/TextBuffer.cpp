@@ -1,6 +1,7 @@
 // TextBuffer: gap buffer edits kept in step with the line-start index.
 #include "TextBuffer.h"
 
+#include "Progress.h"
 #include "SpliceStorage.h"
 
 #include <algorithm>
@@ -187,10 +188,16 @@ TextBuffer TextBuffer::splicedEach(std::span<const TextRange> ranges, std::strin
             storage.append(all.second.data() + (from - firstSize), std::size_t(to - from));
     };
     Pos copied = 0;
+    Pos nextReport = ProgressStep;
     for (const TextRange &range : ranges) {
         appendRange(copied, range.begin);
         storage.append(bytes);
         copied = range.end;
+        // The second of a replace-all's two passes (the search was the first).
+        if (copied >= nextReport) {
+            reportProgress(1, 2, copied, length());
+            nextReport = copied + ProgressStep;
+        }
     }
     storage.append(std::size_t(room), '\0');
     appendRange(copied, length());

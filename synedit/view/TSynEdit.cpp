@@ -229,7 +229,13 @@ void TSynEdit::copyToClipboard()
 void TSynEdit::pasteFromClipboard()
 {
     const synview::BusyCursor busy;
+    const syn::ProgressScope progress(m_pasteProgress ? m_pasteProgress() : syn::Progress());
     m_editor->executeCommand(syn::Command::ecPaste);
+}
+
+void TSynEdit::setPasteProgress(std::function<syn::Progress()> start)
+{
+    m_pasteProgress = std::move(start);
 }
 
 TSynEditMarkupManager &TSynEdit::markupManager()
@@ -463,8 +469,11 @@ void TSynEdit::keyPressEvent(QKeyEvent *event)
     const syn::Mods mods = synview::toSynMods(*event);
     if (const auto key = synview::toSynKey(*event)) {
         std::optional<synview::BusyCursor> busy;
-        if (syn::findCommand(*key, mods) == syn::Command::ecPaste)
+        std::optional<syn::ProgressScope> progress;
+        if (syn::findCommand(*key, mods) == syn::Command::ecPaste) {
             busy.emplace();
+            progress.emplace(m_pasteProgress ? m_pasteProgress() : syn::Progress());
+        }
         if (m_editor->handleKey(*key, mods))
             return;
     }
@@ -542,6 +551,7 @@ void TSynEdit::mousePressEvent(QMouseEvent *event)
         return;
     if (event->button() == Qt::MiddleButton) {
         const synview::BusyCursor busy;
+        const syn::ProgressScope progress(m_pasteProgress ? m_pasteProgress() : syn::Progress());
         const std::string text = synview::loadPrimarySelection();
         m_editor->setCaret(pointAt(event->position().toPoint()));
         if (!text.empty())

@@ -4,6 +4,7 @@
 
 #include "BracketMatch.h"
 #include "Editor.h"
+#include "Progress.h"
 #include "SynEditMarkup.h"
 
 #include <QAbstractScrollArea>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +102,11 @@ public:
     void cutToClipboard();
     void copyToClipboard();
     void pasteFromClipboard();
+
+    // A paste (from any of its keys, the menu or the middle button) shows its progress through
+    // this when set: called as the paste starts, it returns where the paste's reports go (see
+    // syn::ProgressScope), and the paste drops what it returned when it ends.
+    void setPasteProgress(std::function<syn::Progress()> start);
 
     TSynEditMarkupManager &markupManager();
 
@@ -200,5 +207,6 @@ private:
 
     QTimer m_blinkTimer;
     QTimer m_typingReady; // readies the text for typing once the caret rests
+    std::function<syn::Progress()> m_pasteProgress;
     bool m_caretVisible = true;
 };

@@ -2,6 +2,7 @@
 // read straight into the string that the document adopts, also in increments (INCR).
 #include "XClipboardReader.h"
 
+#include "Progress.h"
 #include "SynClipboard.h"
 
 #include <QGuiApplication>
@@ -67,7 +68,9 @@ private:
     // property's type (XCB_NONE where there is none), nothing on an error.
     std::optional<xcb_atom_t> take(std::string &out,
                                    std::optional<std::size_t> around = std::nullopt);
-    bool readIncrements(std::string &text);
+    // Reads the pieces of an INCR transfer of about `expected` bytes (0: not announced),
+    // reporting its progress (syn::reportProgress) when the size is known.
+    bool readIncrements(std::string &text, std::size_t expected);
 
     xcb_connection_t *m_c;
     int m_screen = 0;
@@ -158,9 +161,14 @@ std::optional<xcb_atom_t> Transfer::take(std::string &out, std::optional<std::si
 // The owner sends the text in pieces, each once the last one is deleted, and ends with an empty
 // one. A notice may be older than the piece at hand (or tell of one already read): only the
 // property itself says what there is.
-bool Transfer::readIncrements(std::string &text)
+bool Transfer::readIncrements(std::string &text, std::size_t expected)
 {
     for (;;) {
+        // The announced size is a lower bound; a paste that grows past it is near its end. An
+        // owner that announces none (xclip) leaves the share unknown: nothing is reported then.
+        if (expected > 0)
+            syn::reportProgress(0, 1, std::int64_t(text.size()),
+                                std::int64_t(std::max(expected, text.size())));
         const auto notice =
             waitFor<xcb_property_notify_event_t>(XCB_PROPERTY_NOTIFY, Clock::now() + AnswerTime,
                                                  [&](const xcb_property_notify_event_t &e) {
@@ -219,7 +227,7 @@ std::optional<std::string> Transfer::read(std::size_t around)
             std::memcpy(&hint, text.data(), sizeof hint);
         text.clear();
         text.reserve(pasteCapacity(hint, around));
-        if (!readIncrements(text))
+        if (!readIncrements(text, hint))
             return std::string();
     }
     if (target == m_atoms[Utf8String] && !text.empty() && text.back() == '\0')

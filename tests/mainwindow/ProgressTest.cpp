@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -79,6 +81,42 @@ private:
     }
     QTimer m_timer;
 };
+
+// What the progress window paints while long work on the document runs (its timers wait then,
+// so ProgressWatch sees nothing): the label's texts, each once, in order.
+class PaintedProgress : public QObject
+{
+public:
+    PaintedProgress() { qApp->installEventFilter(this); }
+    ~PaintedProgress() override { qApp->removeEventFilter(this); }
+
+    QStringList labels;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *label = qobject_cast<QLabel *>(watched);
+        if (event->type() == QEvent::Paint && label != nullptr &&
+            label->window()->objectName() == "OpenProgress" &&
+            (labels.isEmpty() || labels.last() != label->text()))
+            labels << label->text();
+        return false;
+    }
+};
+
+// The shares of `labels`, which must all read "<caption> … <share> %"; they rise to 100.
+QList<int> sharesOf(const QStringList &labels, const QString &caption)
+{
+    const QRegularExpression shape("^" + QRegularExpression::escape(caption) + " … (\\d+) %$");
+    QList<int> shares;
+    for (const QString &label : labels) {
+        const QRegularExpressionMatch match = shape.match(label);
+        EXPECT_TRUE(match.hasMatch()) << label.toStdString();
+        shares << match.captured(1).toInt();
+    }
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    return shares;
+}
 
 class ProgressTest : public RecordedBoxesTest
 {
@@ -223,6 +261,79 @@ TEST(ProgressWindow, ShowsTheFileNameAsPlainText)
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_GE(label->sizeHint().width(),
               label->fontMetrics().horizontalAdvance("„<b>gross<b> <i>x.txt“"));
+}
+
+// A save, by request or before a drop, that takes longer than the delay (here none) shows the
+// file's name and the share written; meanwhile timers wait, so that nothing moves or changes the
+// text being written, and they run once the save is done.
+TEST_F(ProgressTest, SaveShowsItsProgressWhileTimersWait)
+{
+    const std::string text = bigText(400'000); // 25.6 MB
+    const fs::path file = folder.write("gross.txt", text);
+    form->FormDropFiles(form.get(), {q(file)});
+    form->SynEdit->editor().setCaret({200'000, 0});
+    form->SynEdit->editor().typeText("neu");
+    OpenProgress::setDelay(std::chrono::milliseconds(0));
+    int timerRuns = 0;
+    QTimer edit;
+    edit.setSingleShot(true);
+    edit.setInterval(0);
+    QObject::connect(&edit, &QTimer::timeout, [&] {
+        ++timerRuns;
+        form->SynEdit->editor().setCaret({0, 0});
+        form->SynEdit->editor().typeText("timer");
+        form->SynEdit->editor().prepareForTyping();
+    });
+    std::string expected = text;
+    expected.insert(std::size_t(200'000) * 64, "neu");
+
+    PaintedProgress painted;
+    edit.start();
+    form->SpeichernClick(form->Speichern);
+    EXPECT_EQ(timerRuns, 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_TRUE(TempFolder::read(file) == expected);
+    const QList<int> shares = sharesOf(painted.labels, "„gross.txt“ wird gespeichert");
+    ASSERT_GE(shares.size(), 2);
+    EXPECT_LT(shares.first(), 100);
+    EXPECT_EQ(ProgressWatch::window(), nullptr);
+    EXPECT_EQ(overrideShape(), std::nullopt);
+    QTest::qWait(20);
+    EXPECT_EQ(timerRuns, 1);
+
+    // The save before a drop shows it too; then the open shows its own.
+    const fs::path other = folder.write("klein.txt", "klein\r\n");
+    painted.labels.clear();
+    form->FormDropFiles(form.get(), {q(other)});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_FALSE(
+        sharesOf(painted.labels.filter("gespeichert"), "„gross.txt“ wird gespeichert").isEmpty());
+    expected.insert(0, "timer");
+    EXPECT_TRUE(TempFolder::read(file) == expected);
+    EXPECT_EQ(form->SynEdit->lineText(0), "klein");
+}
+
+// A replace-all that takes longer than the delay shows the file's name and the share done.
+TEST_F(ProgressTest, ReplaceAllShowsItsProgress)
+{
+    std::string text;
+    for (int i = 0; i < 300'000; ++i)
+        text += "<div class=\"zeile\">" + std::string(40, 'x') + "</div>\r\n";
+    const fs::path file = folder.write("gross.html", text);
+    form->FormDropFiles(form.get(), {q(file)});
+    OpenProgress::setDelay(std::chrono::milliseconds(0));
+    PaintedProgress painted;
+    form->SuchenEdit->setText("div");
+    form->ErsetzenEdit->setText("span");
+    form->LosClick(form->Los);
+    EXPECT_EQ(form->SynEdit->lineText(299'999),
+              "<span class=\"zeile\">" + QString(40, 'x') + "</span>");
+    const QList<int> shares = sharesOf(painted.labels, "In „gross.html“ wird ersetzt");
+    ASSERT_GE(shares.size(), 2);
+    EXPECT_LT(shares.first(), 50);
+    EXPECT_GT(shares.last(), 50);
+    EXPECT_EQ(ProgressWatch::window(), nullptr);
+    EXPECT_TRUE(form->SynEdit->updatesEnabled());
 }
 
 // At start the main window appears only with the text loaded; the progress stays up to then.

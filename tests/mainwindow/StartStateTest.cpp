@@ -4,7 +4,11 @@
 #include "SynEditMarkup.h"
 #include "TSynEdit.h"
 
+#include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QRawFont>
 #include <QTest>
 #include <QTimer>
 
@@ -84,6 +88,33 @@ TEST_F(MainWindowTest, HighlightAllMarkupIsLastInTheEditorsManagerWithItsColours
     EXPECT_EQ(highlightAll, 1);
 }
 
+// The face a font is drawn with must be the bundled file itself, not a face of the same name
+// or a substitute: its "head" table (with the file's checksum and dates) tells them apart.
+void expectBundledFace(const QFont &font, const QString &file, const QString &style)
+{
+    QFile bundled(file);
+    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+    const QRawFont drawn = QRawFont::fromFont(font);
+    ASSERT_TRUE(drawn.isValid());
+    const QRawFont expected(bundled.readAll(), drawn.pixelSize());
+    ASSERT_TRUE(expected.isValid());
+    EXPECT_EQ(QFontInfo(font).family(), "Roboto Mono");
+    EXPECT_EQ(QFontInfo(font).styleName(), style);
+    EXPECT_EQ(drawn.familyName(), "Roboto Mono");
+    EXPECT_EQ(drawn.fontTable("head"), expected.fontTable("head"));
+
+    // Its metrics: every character one advance wide, as wide and as high as the file says.
+    const QFontMetricsF metrics(font);
+    const QList<quint32> glyphs = expected.glyphIndexesForString("M");
+    ASSERT_EQ(glyphs.size(), 1);
+    const qreal advance = expected.advancesForGlyphIndexes(glyphs).value(0).x();
+    EXPECT_GT(advance, 0);
+    for (QChar c : QStringLiteral("Mil.W0ß"))
+        EXPECT_NEAR(metrics.horizontalAdvance(c), advance, 0.5) << QString(c).toStdString();
+    EXPECT_NEAR(metrics.ascent(), expected.ascent(), 1.0);
+    EXPECT_NEAR(metrics.descent(), expected.descent(), 1.0);
+}
+
 TEST_F(MainWindowTest, FontsAreRobotoMonoWithAMonospaceSubstitute)
 {
     EXPECT_EQ(form->SynEdit->font().family(), "Roboto Mono");
@@ -107,9 +138,38 @@ TEST_F(MainWindowTest, FontsAreRobotoMonoWithAMonospaceSubstitute)
         EXPECT_EQ(c.widget->font().family(), "Roboto Mono");
         EXPECT_EQ(c.widget->font().pixelSize(), c.pixels);
         EXPECT_TRUE(QFontInfo(c.widget->font()).fixedPitch());
+        expectBundledFace(c.widget->font(), ":/fonts/RobotoMono-Regular.ttf", "Regular");
     }
     EXPECT_TRUE(QFontInfo(form->SynEdit->font()).fixedPitch());
     EXPECT_TRUE(QFontInfo(form->font()).fixedPitch());
+    {
+        SCOPED_TRACE("SynEdit");
+        expectBundledFace(form->SynEdit->font(), ":/fonts/RobotoMono-Regular.ttf", "Regular");
+        QFont bold = form->SynEdit->font();
+        bold.setBold(true);
+        expectBundledFace(bold, ":/fonts/RobotoMono-Bold.ttf", "Bold");
+    }
+}
+
+// "Consolas" is not bundled: where the system lacks it, the window's font is the fixed-pitch
+// substitute the system offers, as before, and not the bundled face.
+TEST_F(MainWindowTest, ConsolasKeepsTheSystemsFixedPitchSubstitute)
+{
+    if (QFontDatabase::families().contains("Consolas", Qt::CaseInsensitive))
+        GTEST_SKIP() << "Consolas is installed here";
+    const QFontInfo window(form->font());
+    EXPECT_TRUE(window.fixedPitch());
+    EXPECT_NE(window.family(), "Roboto Mono");
+    EXPECT_NE(window.family(), "Consolas");
+
+    form->MenuItem4Click(form->MenuItem4);
+    EXPECT_EQ(form->SynEdit->font().family(), "Consolas");
+    const QFontInfo editor(form->SynEdit->font());
+    EXPECT_EQ(editor.family(), window.family());
+    EXPECT_TRUE(editor.fixedPitch());
+
+    form->MenuItem3Click(form->MenuItem3);
+    EXPECT_EQ(QFontInfo(form->SynEdit->font()).family(), "Roboto Mono");
 }
 
 TEST_F(MainWindowTest, TimersAreSetUpAndTheFocusTimerIsRunning)

@@ -1,5 +1,5 @@
 // The Windows resource script compiles with the mingw-w64 resource compiler, and the install
-// rules put the desktop file and the hicolor icons in place.
+// rules put the desktop file, the hicolor icons and the font's licence in place.
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -53,6 +53,10 @@ TEST(Packaging, InstallPutsDesktopFileAndIcons)
         EXPECT_TRUE(QFile::exists(icon)) << icon.toStdString();
     }
     EXPECT_TRUE(QFile::exists(prefix.filePath("bin/lumevara")));
+    // The font built into the program goes along with its licence.
+    QFile licence(prefix.filePath("share/doc/lumevara/RobotoMono-OFL.txt"));
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(licence.readAll().contains("SIL OPEN FONT LICENSE Version 1.1"));
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <list>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,18 @@ TEST(ClipboardXcb, PasteFromAnotherProgramKeepsItsBytes)
     ed.resize(400, 200);
     ed.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
+    // Each paste asks for a progress of its own and drops it at its end. xclip announces no size
+    // for a transfer in increments, so no share may be reported then (it would be made up).
+    int started = 0;
+    std::vector<std::int64_t> shares;
+    auto alive = std::make_shared<int>();
+    ed.setPasteProgress([&, alive]() -> syn::Progress {
+        ++started;
+        return [&shares, alive](std::int64_t done, std::int64_t total) {
+            EXPECT_EQ(total, 1000);
+            shares.push_back(done);
+        };
+    });
     std::list<ClipboardOwner> owners;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.target) + ", " + std::to_string(c.offered.size()) + " bytes");
@@ -88,7 +102,12 @@ TEST(ClipboardXcb, PasteFromAnotherProgramKeepsItsBytes)
         ed.setBlockBegin({2, 1});
         ed.setBlockEnd({5, 1});
 
+        started = 0;
+        shares.clear();
         QTest::keyClick(&ed, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(started, 1);
+        EXPECT_EQ(alive.use_count(), 2) << "the paste kept its progress";
+        EXPECT_TRUE(shares.empty());
         const std::string text = ed.editor().document().text();
         ASSERT_EQ(text.size(), c.pasted.size() + 3);
         EXPECT_TRUE(text == "v" + c.pasted + "er");
