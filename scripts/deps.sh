@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool xclip x11-utils fvwm libx11-dev fonts-dejavu-core shared-mime-info strace
+  xvfb xdotool xclip x11-utils fvwm locales libx11-dev fonts-dejavu-core shared-mime-info strace
   binutils-mingw-w64-x86-64 libqscintilla2-qt6-dev
 )
 packages+=("$@")
@@ -20,4 +20,10 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# A German locale, so that the tests of the program's German error texts also run under it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

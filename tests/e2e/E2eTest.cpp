@@ -319,6 +319,7 @@ TEST_F(EndToEnd, ABoxOpenedOverTheAboutWindowLiesAboveItAndTakesTheFocus)
     const auto fvwm = findProgram("fvwm");
     if (!fvwm)
         GTEST_SKIP() << "fvwm is not installed (scripts/deps.sh installs it)";
+    fs::create_directories(m_state + "/fvwm");
     ChildProcess windowManager(
         {*fvwm, "-f", "/dev/null", "-c",
          "Style * ClickToFocus, EWMHUseStateHints, EWMHUseStackingOrderHints"},
