@@ -414,22 +414,26 @@ TEST_F(HostileInput, ArgumentsThatLookLikeToolkitSwitchesNameFiles)
     std::free(previous);
 }
 
-// Started with standard input, output and error closed and no runtime folder (Qt warns about
-// that on standard error): the window comes up and works.
+// Started with standard error closed (`2>&-`) and no runtime folder, which Qt warns about on
+// standard error: the window comes up and works. The same with all three closed.
 TEST_F(HostileInput, ClosedStandardDescriptorsAreNoHazard)
 {
-    const std::string path = m_folder + "/ohne.txt";
-    writeFile(path, "alt\n");
-    ChildProcess program({"/bin/sh", "-c", "unset XDG_RUNTIME_DIR; exec \"$0\" \"$1\" <&- >&- 2>&-",
-                          LUMEVARA_EXECUTABLE, path},
-                         environment());
-    const std::string window = waitForWindow("ohne\\.txt$", 60s);
-    ASSERT_FALSE(window.empty()) << "no window";
-    std::this_thread::sleep_for(1s);
-    key(window, "x");
-    close(window);
-    expectCleanExit(program);
-    EXPECT_EQ(readFile(path), "xalt\r\n");
+    for (const std::string closing : {"2>&-", "<&- >&- 2>&-"}) {
+        SCOPED_TRACE(closing);
+        const std::string path = m_folder + "/ohne.txt";
+        writeFile(path, "alt\n");
+        ChildProcess program({"/bin/sh", "-c",
+                              "unset XDG_RUNTIME_DIR; exec \"$0\" \"$1\" " + closing,
+                              LUMEVARA_EXECUTABLE, path},
+                             environment());
+        const std::string window = waitForWindow("ohne\\.txt$", 60s);
+        ASSERT_FALSE(window.empty()) << "no window";
+        std::this_thread::sleep_for(1s);
+        key(window, "x");
+        close(window);
+        expectCleanExit(program);
+        EXPECT_EQ(readFile(path), "xalt\r\n");
+    }
 }
 
 #ifdef LUMEVARA_HAVE_X11
