@@ -18,10 +18,10 @@ using SaveProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // Writes the text (lines joined by '\n', given as up to two consecutive pieces) to `path`: no
 // byte-order mark, every line followed by CR LF, bytes otherwise unchanged; an empty text gives
-// an empty file, or with `emptyLine` one empty line (CR LF). A symbolic link is followed and its
-// target written, except where the kernel's protected-symlinks rule would not follow it (a link
-// of another user in a sticky folder that everyone may write to): that is refused, as is an
-// existing file of another user there.
+// an empty file, or with `emptyLine` one empty line (CR LF). Symbolic links are followed, at the
+// end of the path and on the way (see SaveTarget), except where the kernel's protected-symlinks
+// rule would not follow them (a link of another user in a sticky folder that everyone may write
+// to): that is refused, as is an existing file of another user there.
 //
 // Normally a new file is written beside the target, synced and renamed over it, then the folder
 // is synced; the target keeps its permission bits, owner, group, ACL and extended attributes.

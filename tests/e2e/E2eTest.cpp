@@ -20,9 +20,11 @@
 #include <optional>
 #include <poll.h>
 #include <random>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -673,6 +675,37 @@ TEST_F(EndToEnd, OpeningAFileRemovesWhatAKilledSaveOfItLeft)
     expectCleanExit(*program, 30s);
     ::close(running);
     EXPECT_EQ(readFile(path), "alt\r\n");
+}
+
+// On a disk with no room for a second copy of the file, Ctrl+S still saves it: in place, its
+// old bytes kept meanwhile in the state folder (on another file system here), which is empty
+// again afterwards.
+TEST_F(EndToEnd, ANearlyFullDiskStillTakesASaveThatFitsInPlace)
+{
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of our own (needs root or user namespaces)";
+    TempFolder disk;
+    if (!disk.mountTmpfs("size=256k"))
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+    std::string text;
+    while (text.size() < 150 * 1024)
+        text += "Zeile mit etwas Text\r\n";
+    const std::string path = (disk / "voll.txt").string();
+    writeFile(path, text);
+
+    auto program = start({path});
+    const std::string window = waitForWindow("voll\\.txt$", 60s);
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(1s);
+    type(window, "x");
+    key(window, "ctrl+s");
+    EXPECT_TRUE(waitForBytes(path, "x" + text, 10s)) << "the save did not happen";
+    closeWindow(window);
+    expectCleanExit(*program, 30s);
+    EXPECT_EQ(readFile(path), "x" + text);
+    EXPECT_EQ(disk.names(), std::set<std::string>{"voll.txt"});
+    EXPECT_TRUE(fs::is_empty(m_state + "/lumevara"));
 }
 
 // SIGTERM while a large save is being written: the save finishes, closing saves once more, and
