@@ -9,10 +9,10 @@ set(CPACK_PACKAGE_VENDOR Lumevara)
 set(CPACK_PACKAGE_CONTACT "Lumevara <lumevara@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small text editor for web and script sources")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Lumevara opens one file at a time (HTML, PHP, CSS, JS, plain text ...), guesses its\n"
-    "encoding and shows it with line numbers, change bars, token colours, bracket matching and\n"
-    "live search highlighting. It saves as UTF-8 with CR LF, on request and when closed.\n"
-    "German user interface.")
+    "Lumevara opens one file at a time (HTML, PHP, CSS, JS, plain text ...),\n"
+    "guesses its encoding and shows it with line numbers, change bars, token\n"
+    "colours, bracket matching and live search highlighting. It saves as UTF-8\n"
+    "with CR LF, on request and when closed. German user interface.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -180,7 +180,7 @@ if diff -q "$top/before-$$.txt" "$top/after-$$.txt" >/dev/null; then
   ok "after removing what it pulled in, the root holds exactly the files it held before"
 else
   echo "  note: left by the packages apt pulled in and removed again:"
-  diff "$top/before-$$.txt" "$top/after-$$.txt" | sed -n 's/^> /  |   /p' | head -n 20
+  { diff "$top/before-$$.txt" "$top/after-$$.txt" || true; } | sed -n 's/^> /  |   /p' | head -n 20
 fi
 rm -f "$top/before-$$.txt" "$top/after-$$.txt"
 
