@@ -55,7 +55,8 @@ protected:
         setMessageBoxHook({});
     }
 
-    QString argument() const { return QCoreApplication::arguments().value(1); }
+    // Qt is given no arguments but the program's name: the first one as the program kept it.
+    QString argument() const { return commandLineFileName().value_or(QString()); }
 
     std::unique_ptr<TForm1> form;
     QStringList messages;
