@@ -145,7 +145,11 @@ bool writeText(int fd, const Text &text)
         buffer[used++] = '\r';
         buffer[used++] = '\n';
     }
-    return io::writeFully(fd, buffer.get(), used);
+    if (!io::writeFully(fd, buffer.get(), used))
+        return false;
+    if (text.progress != nullptr && *text.progress)
+        (*text.progress)(total, total);
+    return true;
 }
 
 void syncFolder(int folder)

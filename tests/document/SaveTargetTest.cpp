@@ -85,8 +85,8 @@ TEST(SaveTarget, UnresolvablePathsFailTheirSaves)
         fs::path path;
         std::string reason;
     } cases[] = {
-        {folder / "fehlt" / "a.txt", "No such file or directory"},
-        {folder / "datei.txt" / "a.txt", "Not a directory"},
+        {folder / "fehlt" / "a.txt", "Datei oder Ordner nicht vorhanden"},
+        {folder / "datei.txt" / "a.txt", "Ein Teil des Pfades ist kein Ordner"},
         {folder / "schleife" / "a.txt", "Too many levels of symbolic links"},
     };
     for (const auto &c : cases) {

@@ -332,11 +332,11 @@ TEST(SaveFaults, NoRoomForASecondCopy)
                           "Sicherungskopie ihres bisherigen Inhalts Platz findet, und weder in "
                           "ihrem Ordner noch in „" +
                           probe.stateFolder().string() +
-                          "“ ist dafür Platz (No space left on device). Die Datei ist "
+                          "“ ist dafür Platz (Kein Platz mehr auf dem Datenträger). Die Datei ist "
                           "unverändert. Geben Sie Speicherplatz frei und speichern Sie erneut.");
         }
         if (outcome == "write failed") {
-            EXPECT_EQ(result.output, writeMessage(file, "No space left on device"));
+            EXPECT_EQ(result.output, writeMessage(file, "Kein Platz mehr auf dem Datenträger"));
         }
         EXPECT_EQ(disk.names(), std::set<std::string>{"a.txt"});
         EXPECT_TRUE(fs::is_empty(probe.stateFolder()));
