@@ -87,7 +87,7 @@ TEST(SaveTarget, UnresolvablePathsFailTheirSaves)
     } cases[] = {
         {folder / "fehlt" / "a.txt", "Datei oder Ordner nicht vorhanden"},
         {folder / "datei.txt" / "a.txt", "Ein Teil des Pfades ist kein Ordner"},
-        {folder / "schleife" / "a.txt", "Too many levels of symbolic links"},
+        {folder / "schleife" / "a.txt", "Zu viele Ebenen symbolischer Verknüpfungen"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
