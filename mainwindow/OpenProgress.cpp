@@ -27,7 +27,8 @@ constexpr int boxWidth = 420;
 
 OpenProgress::OpenProgress(QWidget *owner, const QString &fileName, const QString &caption)
     : m_owner(owner), m_fileName(fileName),
-      m_caption(caption.isEmpty() ? QStringLiteral("„%1“ wird geöffnet") : caption)
+      m_caption(caption.isEmpty() ? QStringLiteral("„%1“ wird geöffnet") : caption),
+      m_cancellable(caption.isEmpty())
 {
     m_clock.start();
 }
@@ -81,13 +82,15 @@ void OpenProgress::show()
     m_bar = new QProgressBar(m_box);
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), m_box);
-    connect(cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
-    connect(new QShortcut(Qt::Key_Escape, m_box), &QShortcut::activated, this,
-            [this] { m_cancelled = true; });
     layout->addWidget(m_label);
     layout->addWidget(m_bar);
-    layout->addWidget(cancel, 0, Qt::AlignRight);
+    if (m_cancellable) {
+        auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), m_box);
+        connect(cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+        connect(new QShortcut(Qt::Key_Escape, m_box), &QShortcut::activated, this,
+                [this] { m_cancelled = true; });
+        layout->addWidget(cancel, 0, Qt::AlignRight);
+    }
     m_box->setFixedWidth(boxWidth);
     // A long name is shortened in the middle, so that the share stays in sight.
     m_fileName = m_label->fontMetrics().elidedText(m_fileName, Qt::ElideMiddle, boxWidth * 2 / 3);

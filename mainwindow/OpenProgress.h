@@ -16,7 +16,8 @@ class QWidget;
 // "„<name>“ wird geöffnet … 42 %" appears (centred over `owner` when that is shown, else on the
 // screen) and follows the read. It goes with this object, or as soon as another window of the
 // program shows (the main window, a message box), whichever comes first; a message box made
-// over it stays. Its button "Abbrechen" (or Escape) asks to stop the open: see cancelled().
+// over it stays. Its button "Abbrechen" (or Escape) asks to stop the open: see cancelled(). Other
+// work (a save, a replace-all) cannot be stopped half-way, so its window has no such button.
 class OpenProgress : public QObject
 {
 public:
@@ -48,6 +49,7 @@ private:
     QPointer<QWidget> m_owner;
     QString m_fileName;
     QString m_caption;
+    bool m_cancellable;
     QElapsedTimer m_clock;
     qint64 m_paintedAt = 0;
     int m_percent = -1;

@@ -336,6 +336,26 @@ TEST_F(ProgressTest, ReplaceAllShowsItsProgress)
     EXPECT_TRUE(form->SynEdit->updatesEnabled());
 }
 
+// Only an open can be stopped half-way: a save's window offers no button that would do nothing.
+TEST(ProgressWindow, OnlyTheOpenOffersAbbrechen)
+{
+    OpenProgress::setDelay(std::chrono::milliseconds(0));
+    const auto delay = qScopeGuard([] { OpenProgress::setDelay(std::chrono::milliseconds(500)); });
+    const struct
+    {
+        QString caption;
+        qsizetype buttons;
+    } cases[] = {{QString(), 1}, {QStringLiteral("„%1“ wird gespeichert"), 0}};
+    for (const auto &c : cases) {
+        OpenProgress progress(nullptr, QStringLiteral("a.txt"), c.caption);
+        progress.report(1, 2);
+        QWidget *shown = ProgressWatch::shownWindow();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->findChildren<QPushButton *>().size(), c.buttons)
+            << c.caption.toStdString();
+    }
+}
+
 // At start the main window appears only with the text loaded; the progress stays up to then.
 TEST(ProgressAtStart, CommandLineOpenShowsProgressUntilTheMainWindowShows)
 {
