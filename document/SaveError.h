@@ -1,6 +1,7 @@
 // The failure of a save, with the German detail for its message box.
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -22,5 +23,14 @@ public:
 private:
     Kind m_kind;
 };
+
+// A file name as the messages quote it: „name“.
+std::string quoted(const std::filesystem::path &path);
+
+// Refuses a save that could not start, or gave up before touching the target.
+[[noreturn]] void refuse(const std::string &sentence);
+
+// Refuses a save whose target cannot be written for the system error `error`.
+[[noreturn]] void cannotWrite(const std::filesystem::path &path, int error);
 
 } // namespace document

@@ -20,22 +20,6 @@ namespace fs = std::filesystem;
 // As many links as the kernel follows in one path.
 constexpr int maxLinks = 40;
 
-std::string quoted(const fs::path &path)
-{
-    return "„" + path.string() + "“";
-}
-
-[[noreturn]] void refuse(const std::string &sentence)
-{
-    throw SaveError(SaveError::Kind::Create, sentence);
-}
-
-[[noreturn]] void cannotWrite(const fs::path &path, int error)
-{
-    refuse("Die Datei " + quoted(path) + " kann nicht geschrieben werden (" + io::errorText(error) +
-           ").");
-}
-
 // A link the protected-symlinks rule does not follow.
 struct RefusedLink : SaveError
 {

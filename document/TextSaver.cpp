@@ -31,23 +31,6 @@ namespace fs = std::filesystem;
 // every save) cost little too.
 constexpr std::size_t bufferSize = 1u << 20;
 
-std::string quoted(const fs::path &path)
-{
-    return "„" + path.string() + "“";
-}
-
-// A save that could not start, or gave up before touching the target.
-[[noreturn]] void refuse(const std::string &sentence)
-{
-    throw SaveError(SaveError::Kind::Create, sentence);
-}
-
-[[noreturn]] void cannotWrite(const fs::path &path, int error)
-{
-    refuse("Die Datei " + quoted(path) + " kann nicht geschrieben werden (" + io::errorText(error) +
-           ").");
-}
-
 // A save that failed part way; the target keeps its old bytes (or still does not exist).
 [[noreturn]] void writeFailed(const fs::path &path, bool existed, int error)
 {
