@@ -449,6 +449,19 @@ TEST_F(RecoveryEndToEnd, ASignalDuringTheRecoveryQuestionSavesOnceItIsAnswered)
     EXPECT_EQ(readFile(path), "neualt\r\n");
 }
 
+// SIGTERM while "Datei nicht gefunden" is up at the start, before there is a window: the request
+// is kept, and once the box is answered the program closes as its close button would.
+TEST_F(RecoveryEndToEnd, ASignalDuringAStartUpMessageIsNotLost)
+{
+    auto program = start({m_folder + "/fehlt.txt"});
+    const std::string box = waitForWindow(BoxTitle, 60s);
+    ASSERT_FALSE(box.empty()) << "no message about the missing file";
+    ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+    std::this_thread::sleep_for(1s);
+    key(box, "Return");
+    expectCleanExit(*program, 30s);
+}
+
 // Root started with another user's state folder (as sudo -E leaves it): nothing there is read
 // or written, planted files included; the user is told once.
 TEST_F(RecoveryEndToEnd, AStateFolderOfAnotherUserIsNotUsed)

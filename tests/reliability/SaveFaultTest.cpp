@@ -62,14 +62,15 @@ void writeFile(const fs::path &path, const std::string &bytes)
 
 // The document text handed to the probe lives in a folder of its own, readable by everyone.
 // The probe's state folder (for backups that cannot go beside their file) is one of its own too,
-// and everyone may write there.
+// in a folder where everyone may make one, sticky as /tmp is: a state folder is used only by the
+// user it belongs to, and only where nobody else can swap it.
 class Probe
 {
 public:
     Probe()
     {
         fs::create_directory(m_inputs / "state");
-        fs::permissions(m_inputs / "state", fs::perms(0777));
+        fs::permissions(m_inputs / "state", fs::perms(01777));
     }
 
     ProcessResult save(const fs::path &target, const std::string &text,
