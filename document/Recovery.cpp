@@ -72,9 +72,13 @@ std::string stamp()
 // when that name is taken. The descriptor, or -1 with errno set.
 int createBeside(const std::string &journalPath, const std::string &suffix, std::string &path)
 {
-    const std::string start = journalPath.substr(0, journalPath.rfind(".journal")) + "-" + stamp();
+    std::string start = journalPath.substr(0, journalPath.rfind(".journal"));
+    start.append("-").append(stamp());
     for (int n = 1; n < 100; ++n) {
-        path = start + (n > 1 ? "-" + std::to_string(n) : std::string()) + suffix;
+        path = start;
+        if (n > 1)
+            path.append("-").append(std::to_string(n));
+        path.append(suffix);
         const int fd = createPrivateFile(path);
         if (fd >= 0 || errno != EEXIST)
             return fd;
