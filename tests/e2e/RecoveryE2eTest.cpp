@@ -308,8 +308,12 @@ TEST_F(RecoveryEndToEnd, ADamagedJournalIsSaidAndKeptUntilTheSave)
     const std::string window = waitForWindow("liste\\.txt$", 60s);
     ASSERT_FALSE(window.empty());
     EXPECT_EQ(stateNames(".journal-damaged").size(), 1u) << "the damaged journal is kept";
+    std::this_thread::sleep_for(1s); // the editor takes the focus after half a second
     key(window, "ctrl+s");
-    std::this_thread::sleep_for(2s);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (readFile(path) == "x\n" && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(500ms);
     const std::string saved = readFile(path);
     // Typing may have made more than one record of "zwei": its "z" may be before the damage.
     EXPECT_TRUE(saved == "einsx\r\n" || saved == "zeinsx\r\n")
