@@ -1,11 +1,13 @@
 // The self-pipe from the signal handler to the event loop.
 #include "TerminationSignals.h"
 
+#include <QMetaObject>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -54,6 +56,10 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::closeOnRequest(QWidget *window)
 {
     m_window = window;
+    // A request that came before there was a window (during the open at the start, or its
+    // questions) closes it as soon as the event loop runs.
+    if (std::exchange(m_pending, false) && window)
+        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TerminationSignals::handleRequests()
@@ -63,4 +69,6 @@ void TerminationSignals::handleRequests()
     }
     if (m_window)
         m_window->close();
+    else
+        m_pending = true;
 }

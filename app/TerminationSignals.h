@@ -22,7 +22,7 @@ public:
     // Puts the handlers found before back.
     ~TerminationSignals() override;
 
-    // The window that each request closes.
+    // The window that each request closes; a request that came before it closes it at once.
     void closeOnRequest(QWidget *window);
 
 private:
@@ -34,4 +34,5 @@ private:
     bool m_installed[signalCount] = {};
     QSocketNotifier *m_notifier = nullptr;
     QPointer<QWidget> m_window;
+    bool m_pending = false; // a request came before the window
 };

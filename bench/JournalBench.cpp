@@ -1,6 +1,6 @@
-// The journal of unsaved edits: a keystroke and a replace-all over 10 MB with the journal off
-// and on, in one run. With the journal on, the editor's thread only queues each edit; the writer's
-// thread appends and syncs it.
+// The journal of unsaved edits: a keystroke, a replace-all over 10 MB and a paste of 100 MB with
+// the journal off and on, in one run. With the journal on, the editor's thread only queues each
+// edit; the writer's thread appends and syncs it.
 #include "BenchFiles.h"
 #include "DocumentJournal.h"
 #include "Editor.h"
@@ -90,10 +90,34 @@ void BM_ReplaceAll(benchmark::State &state)
     state.SetLabel(state.range(0) ? "journal on" : "journal off");
 }
 
+// A paste of 100 MB of web source in the middle of the text, and its undo (untimed): with the
+// journal off (0) and on (1), and on with the next change right after the paste (2), which then
+// copies the pasted bytes itself unless the writer's thread has already (the worst case: a real
+// key comes tens of milliseconds later).
+void BM_Paste(benchmark::State &state)
+{
+    Session &session = ::session();
+    session.journal(state.range(0) != 0);
+    static const std::string pasted = bench::readFile(bench::webSourceFile(100 * Mb));
+    for (auto _ : state) {
+        session.editor.paste(pasted, false);
+        if (state.range(0) == 2)
+            session.journaled->beforeChange();
+        state.PauseTiming();
+        session.editor.executeCommand(syn::Command::ecUndo);
+        state.ResumeTiming();
+    }
+    static const char *const labels[] = {"journal off", "journal on",
+                                         "journal on, next change at once"};
+    state.SetLabel(labels[state.range(0)]);
+    state.SetBytesProcessed(std::int64_t(pasted.size()) * state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1);
 BENCHMARK(BM_ReplaceAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paste)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Off and on take turns, twenty times each unless told otherwise, so that the machine's drift
 // (a neighbour's load, where the text's memory lands) falls on both alike: compare the medians.

@@ -97,12 +97,12 @@ std::uint64_t FileChecksum::finish() const
     return mix(mix(h, m_size + m_carry.size()), Prime2);
 }
 
-std::optional<std::uint64_t> fileChecksum(const std::string &path)
+std::optional<std::uint64_t> fileChecksum(const std::string &path, const std::atomic<bool> *stop)
 {
     FileChecksum checksum;
-    if (!io::readBlocks(path, fileChecksumBlock, [&checksum](const char *data, std::size_t size) {
-            checksum.add(data, size);
-        }))
+    if (!io::readBlocks(
+            path, fileChecksumBlock,
+            [&checksum](const char *data, std::size_t size) { checksum.add(data, size); }, stop))
         return std::nullopt;
     return checksum.finish();
 }

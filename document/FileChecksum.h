@@ -3,6 +3,7 @@
 // blocks can be summed on any thread, in any order, while the bytes are still in the cache.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,7 +46,9 @@ private:
     std::uint64_t m_size = 0;
 };
 
-// The checksum of a whole file; nothing when it cannot be read.
-std::optional<std::uint64_t> fileChecksum(const std::string &path);
+// The checksum of a whole regular file; nothing when it cannot be read, is no regular file, or
+// `stop` became set meanwhile.
+std::optional<std::uint64_t> fileChecksum(const std::string &path,
+                                          const std::atomic<bool> *stop = nullptr);
 
 } // namespace document

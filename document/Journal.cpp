@@ -2,9 +2,9 @@
 #include "Journal.h"
 
 #include "PosixIo.h"
+#include "StateFolder.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -316,6 +316,7 @@ std::optional<JournalContents> readJournal(std::string_view bytes)
     id.modifiedSeconds = std::int64_t(seconds);
     id.modifiedNanoseconds = std::int64_t(nanoseconds);
     contents.base.path = std::string(path);
+    contents.readableBytes = reader.pos();
     while (reader.left() > 0) {
         std::optional<JournalEdit> edit = readEdit(bytes, reader);
         if (!edit) {
@@ -323,18 +324,14 @@ std::optional<JournalContents> readJournal(std::string_view bytes)
             break;
         }
         contents.edits.push_back(std::move(*edit));
+        contents.readableBytes = reader.pos();
     }
     return contents;
 }
 
 std::string journalFolder()
 {
-    const char *state = std::getenv("XDG_STATE_HOME");
-    // Only an absolute path counts, as the base directory rules say.
-    if (state != nullptr && state[0] == '/')
-        return std::string(state) + "/lumevara";
-    const char *home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.local/state/lumevara";
+    return stateFolderPath();
 }
 
 std::string journalKey(const std::string &path)
@@ -347,6 +344,11 @@ std::string journalKey(const std::string &path)
     for (int i = 0; i < 16; ++i, h >>= 4)
         name += hex[h & 0xF];
     return name;
+}
+
+std::string journalBaseCopyPath(const std::string &journalPath)
+{
+    return journalPath + ".base";
 }
 
 std::string journalFileName(const std::string &path)

@@ -161,6 +161,7 @@ struct JournalContents
     JournalBase base;
     std::vector<JournalEdit> edits; // the records up to the first damaged one
     bool damaged = false;           // bytes after the last good record were ignored
+    std::size_t readableBytes = 0;  // the header and the good records
     // A journal of the first format: its file checksum is chainedFileChecksum's.
     bool chainedChecksum = false;
 };
@@ -169,11 +170,13 @@ struct JournalContents
 // header).
 std::optional<JournalContents> readJournal(std::string_view bytes);
 
-// The folder journals live in: $XDG_STATE_HOME/lumevara, or ~/.local/state/lumevara.
+// The folder journals live in: the state folder (see StateFolder.h), unchecked.
 std::string journalFolder();
 // The start of the names of the journals (no folder) for a document opened from `path` (an
 // absolute path), or, for an empty path, the fixed one of the initial text's journals.
 std::string journalKey(const std::string &path);
+// Where the copy of the file a journal's edits start from is kept: beside the journal.
+std::string journalBaseCopyPath(const std::string &journalPath);
 // The name of the first journal of that key: `journalKey(path)` + ".journal".
 std::string journalFileName(const std::string &path);
 

@@ -45,6 +45,17 @@ bool isSlotName(std::string_view name, std::string_view key)
     return std::all_of(middle.begin(), middle.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The key of a journal's name ("<key>[-<n>].journal").
+std::string_view keyOfSlotName(std::string_view name)
+{
+    name.remove_suffix(std::min(name.size(), std::string_view(".journal").size()));
+    const std::size_t dash = name.rfind('-');
+    if (dash != std::string_view::npos && dash + 1 < name.size() &&
+        name.find_first_not_of("0123456789", dash + 1) == std::string_view::npos)
+        name = name.substr(0, dash);
+    return name;
+}
+
 } // namespace
 
 int makeParentFolders(const std::string &path)
@@ -90,6 +101,15 @@ JournalLock::Claim JournalLock::claim(const std::string &journalPath)
         const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return Claim::Failed;
+        // A lock file is ours alone: one planted by another user claims nothing.
+        struct stat own
+        {
+        };
+        if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid() ||
+            (own.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            ::close(fd);
+            return Claim::Failed;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
@@ -153,6 +173,41 @@ std::vector<OrphanJournal> claimOrphanJournals(const std::string &folder, const 
     for (auto &entry : found)
         orphans.push_back(std::move(entry.second));
     return orphans;
+}
+
+void removeJournalDebris(const std::string &folder, const std::string &key)
+{
+    std::vector<std::string> slots;
+    if (DIR *dir = ::opendir(folder.c_str())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            std::string_view name = entry->d_name;
+            for (const std::string_view suffix : {".new", ".lock", ".base"}) {
+                if (!name.ends_with(suffix))
+                    continue;
+                const std::string_view slot = name.substr(0, name.size() - suffix.size());
+                if (isSlotName(slot, key.empty() ? keyOfSlotName(slot) : key))
+                    slots.emplace_back(folder + "/" + std::string(slot));
+            }
+        }
+        ::closedir(dir);
+    }
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    for (const std::string &slot : slots) {
+        JournalLock lock;
+        if (lock.claim(slot) != JournalLock::Claim::Taken)
+            continue; // a live instance's, or not ours
+        struct stat info
+        {
+        };
+        const std::string cutShort = slot + ".new";
+        if (::lstat(cutShort.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(cutShort.c_str());
+        // The copy of a journal's base goes with the journal.
+        const std::string baseCopy = slot + ".base";
+        if (!exists(slot) && ::lstat(baseCopy.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(baseCopy.c_str());
+    } // the lock goes with its file
 }
 
 JournalLock::Claim claimFreeJournal(const std::string &folder, const std::string &key,

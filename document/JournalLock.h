@@ -51,6 +51,12 @@ struct OrphanJournal
 };
 std::vector<OrphanJournal> claimOrphanJournals(const std::string &folder, const std::string &key);
 
+// Removes what killed instances left for `key` in `folder` and no live instance holds: the
+// lock files and base copies of journals that are gone, and the new journals a kill cut short
+// before they were put in place ("<journal>.new"). Journals themselves stay. An empty key: of
+// every key.
+void removeJournalDebris(const std::string &folder, const std::string &key);
+
 // Claims the first journal name of `key` that nobody holds and no journal stands at. Failed: the
 // folder cannot be written (the first name is then the one to fail on); Held: every name is
 // taken. The lock is empty unless Taken.

@@ -3,13 +3,17 @@
 
 #include "FileChecksum.h"
 #include "PosixIo.h"
+#include "StateFolder.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace document {
 
@@ -27,14 +31,22 @@ constexpr std::size_t EarlyBatchBytes = std::size_t(1) << 20;
 // more, which is kept only as long as edits keep coming.
 constexpr std::size_t MaxKeptBytes = std::size_t(4) << 20;
 
-// Journals are regular files; whatever else stands at the name is not ours to remove.
+// A copy of the journal's base file is made only up to this size, unless the file system
+// shares the bytes (a reflink costs nothing whatever the size): beyond it the copy would cost
+// the disk as much again as the file and the writer seconds before the next sync.
+constexpr long long MaxBaseCopy = 32ll << 20;
+
+// Journals are regular files; whatever else stands at the name is not ours to remove. The copy
+// of their base goes with them.
 void removeJournal(const std::string &path)
 {
-    struct stat info
-    {
-    };
-    if (!path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        ::unlink(path.c_str());
+    for (const std::string &name : {path, journalBaseCopyPath(path)}) {
+        struct stat info
+        {
+        };
+        if (!path.empty() && ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(name.c_str());
+    }
 }
 
 std::string parentOf(const std::string &path)
@@ -52,7 +64,9 @@ JournalWriter::JournalWriter(FailureHandler onFailure)
 
 JournalWriter::~JournalWriter()
 {
+    settle();
     publish();
+    m_stopping = true; // a checksum being read stops: closing never waits for a file
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -63,17 +77,21 @@ JournalWriter::~JournalWriter()
 }
 
 void JournalWriter::begin(std::string path, JournalBase base, bool checksumOfFile,
-                          std::shared_ptr<const JournalLock> journalLock)
+                          std::shared_ptr<const JournalLock> journalLock, bool newDocument)
 {
     publish();
     std::lock_guard lock(m_mutex);
+    // Edits from here on go to the new journal, whatever became of the one before.
+    m_failed = false;
     m_commands.push_back({Command::Kind::Begin,
                           m_queue.size(),
                           {},
                           std::move(path),
                           std::move(base),
                           checksumOfFile,
-                          std::move(journalLock)});
+                          std::move(journalLock),
+                          {},
+                          newDocument});
     ++m_queued;
     m_wake.notify_one();
 }
@@ -147,6 +165,48 @@ void JournalWriter::appendReplace(std::int64_t pos, std::int64_t removed, std::s
     }
     if (++m_stagedEdits >= PublishEvery || m_staged.size() >= EarlyBatchBytes)
         publish();
+}
+
+void JournalWriter::appendBorrowed(std::size_t size, std::function<void(char *)> write)
+{
+    publish();
+    auto borrowed = std::make_shared<Borrowed>();
+    borrowed->size = size;
+    borrowed->write = std::move(write);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_failed)
+            return;
+        m_commands.push_back(
+            {Command::Kind::Record, m_queue.size(), {}, {}, {}, false, nullptr, borrowed});
+        m_borrowWaiting = true;
+        queued(m_queue.size());
+    }
+    m_borrowed.push_back(std::move(borrowed));
+    m_wake.notify_one();
+}
+
+void JournalWriter::settle()
+{
+    for (const std::shared_ptr<Borrowed> &borrowed : m_borrowed)
+        borrowed->copy();
+    m_borrowed.clear();
+}
+
+void JournalWriter::Borrowed::copy()
+{
+    int expected = 0;
+    if (!state.compare_exchange_strong(expected, 1)) {
+        for (int now = state.load(); now != 2; now = state.load())
+            state.wait(now);
+        return;
+    }
+    record = JournalRecordBuffer(size);
+    if (record.data() != nullptr)
+        write(record.data());
+    write = nullptr;
+    state.store(2);
+    state.notify_all();
 }
 
 void JournalWriter::closeOpenRecord()
@@ -239,13 +299,20 @@ void JournalWriter::run()
         // Typing comes a key at a time: gathering them for a moment makes one write and one
         // sync of many, still well within a second of the first.
         m_wake.wait_for(lock, GatherTime, [&] {
-            return m_stop || m_flushWanted > 0 || m_queue.size() >= EarlyBatchBytes;
+            return m_stop || m_flushWanted > 0 || m_borrowWaiting ||
+                   m_queue.size() >= EarlyBatchBytes;
         });
         m_batch.swap(m_queue);
         m_batchCommands.swap(m_commands);
+        m_borrowWaiting = false;
         const std::uint64_t count = m_queued - taken;
         taken = m_queued;
         lock.unlock();
+
+        // Bytes still the editor's are copied first: its next edit waits for them.
+        for (Command &command : m_batchCommands)
+            if (command.borrowed)
+                command.borrowed->copy();
 
         // The checksums are this thread's work, not the editor's.
         sealJournalRecords(m_batch);
@@ -261,11 +328,23 @@ void JournalWriter::run()
         writeRecords(records.substr(at));
         // One sync per batch: edits typed while a sync runs go with the next one, so the disk
         // holds every edit well within a second of it.
-        if (m_unsynced && m_fd >= 0 && ::fdatasync(m_fd) != 0)
+        const bool wrote = m_unsynced && m_fd >= 0;
+        if (wrote && ::fdatasync(m_fd) != 0)
             fail(errno);
         m_unsynced = false;
         if (m_renamePending && m_fd >= 0)
             putInPlace();
+        if (m_copyBase && m_fd >= 0 && !m_renamePending) {
+            m_copyBase = false;
+            copyBase();
+        }
+        if (wrote && m_fd >= 0 && !m_renamePending && m_toldFailure) {
+            m_toldFailure = false;
+            if (m_onFailure)
+                m_onFailure("Die nicht gespeicherten Änderungen werden wieder zur "
+                            "Wiederherstellung nach einem Absturz mitgeschrieben (" +
+                            m_path + ").");
+        }
         m_batchCommands.clear();
         m_batch.clear();
         lock.lock();
@@ -276,6 +355,8 @@ void JournalWriter::run()
 
 void JournalWriter::execute(Command &command)
 {
+    if (command.borrowed)
+        command.record = std::move(command.borrowed->record);
     if (command.kind == Command::Kind::Record) {
         // A record that found no memory leaves a gap in the edits: the journal must go.
         if (command.record.data() == nullptr)
@@ -289,6 +370,8 @@ void JournalWriter::execute(Command &command)
         return;
     }
     closeFile();
+    if (command.newDocument)
+        m_toldFailure = false;
     m_path = std::move(command.path);
     m_base = std::move(command.base);
     // The claim on the journal before goes only now, with that journal closed (or removed).
@@ -298,7 +381,8 @@ void JournalWriter::execute(Command &command)
     // changes before it is read gets a checksum that no longer fits: a restore then sees the
     // change and replays nothing.
     if (command.checksumOfFile)
-        m_base.checksum = fileChecksum(m_base.path).value_or(0);
+        m_base.checksum = fileChecksum(m_base.path, &m_stopping).value_or(0);
+    m_copyBase = !m_base.path.empty();
 }
 
 void JournalWriter::writeRecords(std::string_view records)
@@ -310,8 +394,11 @@ void JournalWriter::writeRecords(std::string_view records)
             return fail(error);
         // Written beside the journal an earlier run may have left (edits being restored from
         // it) and renamed over it once synced: a kill in between leaves one of the two whole.
-        m_fd =
-            ::open(newName().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Whatever stands at the new name is what a killed write of this journal left: the
+        // name is held by its lock. It goes, and the journal is made new, never through a link
+        // nor into a file someone else made.
+        ::unlink(newName().c_str());
+        m_fd = createPrivateFile(newName());
         if (m_fd < 0)
             return fail(errno);
         m_renamePending = true;
@@ -322,6 +409,33 @@ void JournalWriter::writeRecords(std::string_view records)
     if (!io::writeFully(m_fd, records.data(), records.size()))
         return fail(errno);
     m_unsynced = true;
+}
+
+void JournalWriter::copyBase()
+{
+    // After the journal is in place, so that its first sync never waits for the copy. A file
+    // that changed since it was loaded gives a copy whose checksum no longer fits: a recovery
+    // then does not use it.
+    const std::string copy = journalBaseCopyPath(m_path);
+    ::unlink(copy.c_str());
+    io::FileDescriptor from(::open(m_base.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info
+    {
+    };
+    if (!from.valid() || ::fstat(from.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    io::FileDescriptor to(createPrivateFile(copy));
+    if (!to.valid() || ::ioctl(to.get(), FICLONE, from.get()) == 0)
+        return;
+    bool copied = info.st_size <= MaxBaseCopy;
+    for (long long left = info.st_size; copied && left > 0 && !m_stopping;) {
+        const ssize_t moved =
+            ::copy_file_range(from.get(), nullptr, to.get(), nullptr, std::size_t(left), 0);
+        copied = moved > 0;
+        left -= moved;
+    }
+    if (!copied || m_stopping)
+        ::unlink(copy.c_str());
 }
 
 std::string JournalWriter::newName() const
@@ -355,10 +469,15 @@ void JournalWriter::fail(int error)
             return;
         m_failed = true;
     }
+    // Once until a journal is written again: a retry that fails as well says nothing new.
+    if (std::exchange(m_toldFailure, true))
+        return;
     if (m_onFailure)
         m_onFailure("Die nicht gespeicherten Änderungen können nicht zur Wiederherstellung "
                     "nach einem Absturz mitgeschrieben werden (" +
-                    m_path + "): " + io::errorText(error));
+                    m_path + "): " + io::errorText(error) +
+                    ". Beim nächsten Bearbeiten nach einer Pause und beim nächsten Öffnen wird es "
+                    "wieder versucht.");
 }
 
 void JournalWriter::closeFile(bool keep)

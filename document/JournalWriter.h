@@ -23,8 +23,10 @@ namespace document {
 class JournalWriter
 {
 public:
-    // Told once, on the writer's thread, when a journal cannot be written; no journal is
-    // written after that. The text says in German what failed.
+    // Told on the writer's thread when a journal cannot be written (once, until a journal is
+    // written again or a new document begins), and when one is written again after that. The
+    // text says in German what happened. After a failure nothing is written until the next
+    // begin().
     using FailureHandler = std::function<void(const std::string &message)>;
 
     explicit JournalWriter(FailureHandler onFailure);
@@ -34,13 +36,16 @@ public:
     // Every call below comes from one thread, the caller's (the editor's).
 
     // Later edits go to the journal file `path` on `base` (created, or emptied, at the first
-    // edit; its folder is created with mode 0700). With `checksumOfFile` the base's checksum is
-    // taken from the bytes of the file base.path names, on the writer's thread, right away. An
-    // empty path journals nothing. The journal written before stays where it is. `lock`, the
-    // claim on `path`, is kept until the next begin() has been carried out, so that a journal
-    // being discarded is gone before anyone else may take its name.
+    // edit; its folder is created with mode 0700). Once the journal is there, a copy of the
+    // base file is made beside it (journalBaseCopyPath), so that its edits can be rebuilt after
+    // the file changed: shared by the file system where it can, else up to 32 MiB. With
+    // `checksumOfFile` the base's checksum is taken from the bytes of the file base.path names, on
+    // the writer's thread, right away. An empty path journals nothing. The journal written before
+    // stays where it is. `lock`, the claim on `path`, is kept until the next begin() has been
+    // carried out, so that a journal being discarded is gone before anyone else may take its name.
+    // A failure is told again from here on only when `newDocument` is set.
     void begin(std::string path, JournalBase base, bool checksumOfFile,
-               std::shared_ptr<const JournalLock> lock = nullptr);
+               std::shared_ptr<const JournalLock> lock = nullptr, bool newDocument = true);
     // The journal written so far is deleted (its edits were saved or discarded); later edits
     // start it again on the same base unless begin() gives a new one.
     void discard();
@@ -58,11 +63,31 @@ public:
     template <class Ranges> void appendRanges(const Ranges &ranges, std::string_view bytes);
     // A record of `size` bytes that `write(at)` puts at `at`, its checksum left open.
     template <class Write> void appendRecord(std::size_t size, const Write &write);
+    // A large record made from bytes that stay where they are only until the caller changes
+    // them: `write(at)` is called once, on the writer's thread as soon as it can, or on the
+    // caller's in settle(), whichever comes first, and puts the record's `size` bytes at `at`.
+    void appendBorrowed(std::size_t size, std::function<void(char *at)> write);
+    // Returns once the bytes of every borrowed record have been copied (at once when they
+    // have; else it copies what the writer has not begun and waits for what it has): the
+    // caller may then change them.
+    void settle();
     // Waits until everything queued is written and synced (tests, the end of the program).
     void flush();
     bool failed() const;
+    // The same without the lock, for a check at every edit.
+    bool failedLately() const { return m_failed.load(std::memory_order_relaxed); }
 
 private:
+    // A borrowed record: its bytes, copied by whichever thread comes first.
+    struct Borrowed
+    {
+        std::size_t size = 0;
+        std::function<void(char *)> write;
+        JournalRecordBuffer record;
+        std::atomic<int> state = 0; // 0: not copied, 1: being copied, 2: copied
+        void copy();
+    };
+
     // A begin(), a discard() or a large record, carried out after the records queued before it
     // (`at` bytes).
     struct Command
@@ -80,6 +105,8 @@ private:
         JournalBase base;
         bool checksumOfFile = false;
         std::shared_ptr<const JournalLock> lock;
+        std::shared_ptr<Borrowed> borrowed = {}; // Record: its bytes are still the caller's
+        bool newDocument = false;                // Begin
     };
 
     void queued(std::size_t sizeBefore, std::uint64_t edits = 1); // the caller's, under the lock
@@ -90,6 +117,7 @@ private:
     void writeRecords(std::string_view records);
     void fail(int error);
     void closeFile(bool keep = true); // keep: synced and in place; else deleted unsynced
+    void copyBase();
     std::string newName() const;
     bool putInPlace();
 
@@ -106,9 +134,12 @@ private:
     std::uint64_t m_queued = 0;           // edits and commands queued so far
     std::uint64_t m_done = 0;
     bool m_stop = false;
-    std::atomic<bool> m_failed = false; // also read without the lock
-    bool m_writerIdle = false;          // waiting for a first record; the next one wakes it
-    int m_flushWanted = 0;              // callers of flush() waiting
+    std::atomic<bool> m_stopping = false; // m_stop, read without the lock
+    std::atomic<bool> m_failed = false;   // also read without the lock
+    bool m_writerIdle = false;            // waiting for a first record; the next one wakes it
+    int m_flushWanted = 0;                // callers of flush() waiting
+    bool m_borrowWaiting = false;         // a borrowed record waits: no gathering time
+    std::vector<std::shared_ptr<Borrowed>> m_borrowed; // the caller's, not yet settled
 
     // The caller's: small replaces not yet handed to the writer, and the last of them while
     // typing or deleting may still go on at its end (where it starts in m_staged, its position,
@@ -129,6 +160,8 @@ private:
     int m_fd = -1;
     bool m_unsynced = false;
     bool m_renamePending = false; // the journal is still under newName()
+    bool m_toldFailure = false;   // since the last journal written, or the last new document
+    bool m_copyBase = false;      // the base file's copy is still to be made
 
     std::thread m_thread; // last: started when everything above exists
 };

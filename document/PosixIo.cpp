@@ -1,10 +1,12 @@
 // POSIX file helpers: retrying reads and writes, descriptor ownership.
 #include "PosixIo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace document::io {
@@ -67,17 +69,31 @@ long long readFullyAt(int fd, char *buffer, std::size_t size, long long offset)
 }
 
 bool readBlocks(const std::string &path, std::size_t block,
-                const std::function<void(const char *data, std::size_t size)> &take)
+                const std::function<void(const char *data, std::size_t size)> &take,
+                const std::atomic<bool> *stop)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
+    // Non-blocking: a FIFO or a device at the path must not hold the reader up; only a regular
+    // file is read, and only the bytes it had when opened.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info
+    {
+    };
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0)
         return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     std::string buffer(block, '\0');
-    for (;;) {
-        const long long got = readFully(fd.get(), buffer.data(), block);
+    for (long long left = info.st_size;;) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed))
+            return false;
+        const std::size_t want = std::size_t(std::min(left, static_cast<long long>(block)));
+        const long long got = readFully(fd.get(), buffer.data(), want);
         if (got < 0)
             return false;
         take(buffer.data(), std::size_t(got));
+        left -= got;
         if (std::size_t(got) < block)
             return true;
     }

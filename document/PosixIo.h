@@ -1,6 +1,7 @@
 // Small wrappers over POSIX file calls shared by the loader and the saver.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -43,10 +44,13 @@ long long readFully(int fd, char *buffer, std::size_t size);
 // Reads from file offset `offset` on (pread: the descriptor's own offset stays), like readFully.
 long long readFullyAt(int fd, char *buffer, std::size_t size, long long offset);
 
-// Reads the file at `path` from its start in blocks of `block` bytes and hands each to `take`,
-// the last one shorter (possibly empty); false when the file cannot be opened or read.
+// Reads the regular file at `path` from its start, up to the size it had when opened, in blocks
+// of `block` bytes and hands each to `take`, the last one shorter (possibly empty); false when
+// the file cannot be opened or read, is no regular file (a FIFO or a device is never waited
+// on), or `stop` became set.
 bool readBlocks(const std::string &path, std::size_t block,
-                const std::function<void(const char *data, std::size_t size)> &take);
+                const std::function<void(const char *data, std::size_t size)> &take,
+                const std::atomic<bool> *stop = nullptr);
 
 // Writes all `size` bytes; false on error (errno set; a write of 0 bytes counts as ENOSPC).
 bool writeFully(int fd, const char *buffer, std::size_t size);

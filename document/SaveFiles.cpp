@@ -1,6 +1,8 @@
 // Side files of a save: short names, locks, clean-up of killed saves, finding kept backups.
 #include "SaveFiles.h"
 
+#include "StateFolder.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -210,6 +212,11 @@ fs::path stateFolder(bool create)
     const fs::path folder = base / "lumevara";
     if (create && !makeFolders(folder))
         return {};
+    // Another user's folder, or one others may write to, is not used (see StateFolder.h).
+    if (!checkStateFolder(folder.string(), false).trusted()) {
+        errno = EACCES;
+        return {};
+    }
     return folder;
 }
 

@@ -75,7 +75,8 @@ void removeStaleTemporaryFiles(int folder, const std::string &key);
 
 // The folder for backups that cannot be written beside their document:
 // $XDG_STATE_HOME/lumevara, or ~/.local/state/lumevara when that is unset. Created (mode 0700)
-// when missing; empty when it cannot be made (errno set).
+// when missing; empty when it cannot be made or cannot be trusted (another user's, or writable
+// by others: errno EACCES).
 std::filesystem::path stateFolder(bool create);
 
 // Backup copies of `document` left by in-place saves that were killed before the new text was

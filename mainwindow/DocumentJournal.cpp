@@ -1,13 +1,21 @@
 // DocumentJournal: ties the document's edit observer to the journal writer.
 #include "DocumentJournal.h"
 
+#include "StateFolder.h"
+
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
-std::string absolutePath(const std::string &path)
+// The file's own path, links resolved: a file opened through a symbolic link and by its real
+// name has one journal.
+std::string fullPath(const std::string &path)
 {
     std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    if (!error)
+        return canonical.string();
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
 }
@@ -16,7 +24,7 @@ std::string absolutePath(const std::string &path)
 
 DocumentJournal::DocumentJournal(syn::Document &document,
                                  document::JournalWriter::FailureHandler onFailure)
-    : m_document(document), m_writer(std::move(onFailure))
+    : m_document(document), m_tell(onFailure), m_writer(std::move(onFailure))
 {
     m_document.setEditObserver(this);
     // Keys are staged on this thread without a lock; 100 ms after the first of a run they go
@@ -38,11 +46,12 @@ document::Recovery DocumentJournal::opened(const std::string &path,
                                            const std::optional<document::FileIdentity> &identity,
                                            std::optional<std::uint64_t> checksum)
 {
+    m_writer.settle(); // before what the borrowed records read changes
     m_writer.discard();
     m_replaceAll.forget();
     document::JournalBase base;
     if (!path.empty()) {
-        base.path = absolutePath(path);
+        base.path = fullPath(path);
         base.identity = identity.value_or(document::FileIdentity{});
         base.checksum = checksum.value_or(0);
     } else {
@@ -53,20 +62,82 @@ document::Recovery DocumentJournal::opened(const std::string &path,
     }
     const std::string key = document::journalKey(base.path);
     document::Recovery recovery;
+    if (!folderTrusted()) {
+        // Nothing found there is read, and nothing is written there.
+        closed();
+        return recovery;
+    }
+    document::removeJournalDebris(document::journalFolder(), key);
     for (document::OrphanJournal &orphan :
          document::claimOrphanJournals(document::journalFolder(), key)) {
-        recovery = document::findRecovery(orphan.path, base, [this] { return m_document.text(); });
+        recovery = document::findRecovery(orphan.path, base);
         if (recovery.kind == document::Recovery::Kind::Offer) {
             m_key = key;
             m_journalPath = orphan.path;
             m_lock = std::make_shared<document::JournalLock>(std::move(orphan.lock));
         }
+        if (!recovery.damagedCopy.empty())
+            m_damagedCopies.push_back(recovery.damagedCopy);
         if (recovery.kind != document::Recovery::Kind::Nothing)
             break;
     }
     useJournalOf(key);
-    m_writer.begin(m_journalPath, base, !base.path.empty() && !checksum, m_lock);
+    m_base = std::move(base);
+    m_checksumOfFile = !m_base.path.empty() && !checksum;
+    beginJournal(true);
     return recovery;
+}
+
+void DocumentJournal::beginJournal(bool newDocument)
+{
+    m_baseLength = m_document.length();
+    m_writer.begin(m_journalPath, m_base, m_checksumOfFile, m_lock, newDocument);
+}
+
+bool DocumentJournal::journaling()
+{
+    if (!m_writer.failedLately())
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_journalPath.empty() || now < m_retryAt)
+        return false;
+    m_retryAt = now + std::chrono::seconds(5);
+    const syn::Pos baseLength = m_baseLength;
+    beginJournal(false);
+    const syn::SplitView text = m_document.view();
+    m_writer.appendBorrowed(
+        document::journalReplaceSize(std::size_t(text.size())), [baseLength, text](char *at) {
+            document::writeJournalReplace(at, 0, baseLength, text.first, text.second);
+        });
+    m_baseLength = baseLength;
+    return false;
+}
+
+std::vector<document::StrandedJournal> DocumentJournal::strandedJournals()
+{
+    if (!document::checkStateFolder(false).trusted())
+        return {};
+    document::removeJournalDebris(document::journalFolder(), {});
+    return document::claimStrandedJournals(document::journalFolder());
+}
+
+bool DocumentJournal::folderTrusted()
+{
+    const document::StateFolderCheck check = document::checkStateFolder(true);
+    // A folder that cannot be made yet is the writer's failure to report, and to retry.
+    if (check.notMade)
+        return true;
+    if (!check.trusted() && !m_toldUntrusted && m_tell)
+        m_tell(check.problem);
+    m_toldUntrusted = !check.trusted();
+    return check.trusted();
+}
+
+void DocumentJournal::removeDamagedCopies()
+{
+    for (const std::string &copy : m_damagedCopies)
+        ::unlink(copy.c_str());
+    m_damagedCopies.clear();
 }
 
 void DocumentJournal::useJournalOf(const std::string &key)
@@ -123,11 +194,17 @@ void DocumentJournal::saved(const std::string &path,
                             const std::optional<document::FileIdentity> &identity)
 {
     m_writer.discard();
+    removeDamagedCopies();
     if (m_key.empty() || path.empty())
         return;
-    document::JournalBase base{absolutePath(path), identity.value_or(document::FileIdentity{}), 0};
-    useJournalOf(document::journalKey(base.path));
-    m_writer.begin(m_journalPath, std::move(base), true, m_lock);
+    // Later edits start from the text as saved, wherever it went (a redirect target): their
+    // journal stays the one of the file the user opened, where the next open looks for it.
+    if (!folderTrusted())
+        return closed();
+    useJournalOf(m_key);
+    m_base = {fullPath(path), identity.value_or(document::FileIdentity{}), 0};
+    m_checksumOfFile = true;
+    beginJournal(false);
 }
 
 void DocumentJournal::discard()
@@ -138,16 +215,29 @@ void DocumentJournal::discard()
 void DocumentJournal::closed()
 {
     m_writer.discard();
+    removeDamagedCopies();
     m_writer.begin({}, {}, false);
     m_key.clear();
     m_journalPath.clear();
     m_lock.reset();
 }
 
-void DocumentJournal::lostTrack()
+void DocumentJournal::beforeChange()
 {
-    m_writer.discard();
-    m_writer.begin({}, {}, false);
+    m_writer.settle();
+}
+
+void DocumentJournal::replacedInPlace(syn::Pos pos, syn::Pos removed, syn::SplitView inserted)
+{
+    if (inserted.size() < syn::Pos(document::LargeJournalRecord))
+        return replace(pos, removed, inserted.first, inserted.second);
+    if (m_journalPath.empty() || !journaling())
+        return;
+    m_writer.appendBorrowed(document::journalReplaceSize(std::size_t(inserted.size())),
+                            [pos, removed, inserted](char *at) {
+                                document::writeJournalReplace(at, pos, removed, inserted.first,
+                                                              inserted.second);
+                            });
 }
 
 void DocumentJournal::replaced(syn::Pos pos, syn::Pos removed, std::string_view inserted)
@@ -158,6 +248,8 @@ void DocumentJournal::replaced(syn::Pos pos, syn::Pos removed, std::string_view 
 void DocumentJournal::replace(syn::Pos pos, syn::Pos removed, std::string_view bytes,
                               std::string_view more)
 {
+    if (!journaling())
+        return;
     m_writer.appendReplace(pos, removed, bytes, more);
     if (!m_publishing && m_writer.staged()) {
         m_publishing = true;
@@ -168,23 +260,29 @@ void DocumentJournal::replace(syn::Pos pos, syn::Pos removed, std::string_view b
 void DocumentJournal::replacedInPieces(syn::Pos pos, syn::SplitView removed,
                                        syn::SplitView inserted)
 {
-    switch (m_replaceAll.swapOf(pos, removed, inserted)) {
+    const document::JournalReplaceAll::Swap swap = m_replaceAll.swapOf(pos, removed, inserted);
+    if (!journaling())
+        return;
+    switch (swap) {
     case document::JournalReplaceAll::Swap::Redo:
         return m_writer.appendRanges(m_replaceAll.ranges(), m_replaceAll.bytes());
     case document::JournalReplaceAll::Swap::Undo:
+        if (const std::size_t size = m_replaceAll.undoRecordSize();
+            size >= document::LargeJournalRecord && !m_journalPath.empty())
+            return m_writer.appendBorrowed(
+                size, [this, inserted](char *at) { m_replaceAll.writeUndoRecord(at, inserted); });
         return m_writer.appendRecord(m_replaceAll.undoRecordSize(),
                                      [&](char *at) { m_replaceAll.writeUndoRecord(at, inserted); });
     case document::JournalReplaceAll::Swap::Other:
         break;
     }
-    // Any other swap is journaled as a copy of the text it brings, up to the largest copy.
-    if (inserted.size() > largestCopy)
-        return lostTrack();
-    replace(pos, removed.size(), inserted.first, inserted.second);
+    // Any other swap is journaled as the text it brings.
+    replacedInPlace(pos, removed.size(), inserted);
 }
 
 void DocumentJournal::replacedEach(std::span<const syn::TextRange> ranges, std::string_view bytes)
 {
     m_replaceAll.remember(ranges, bytes);
-    m_writer.appendRanges(ranges, bytes);
+    if (journaling())
+        m_writer.appendRanges(ranges, bytes);
 }

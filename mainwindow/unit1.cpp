@@ -6,12 +6,14 @@
 #include "Fonts.h"
 #include "LumevaraResources.h"
 #include "OpenProgress.h"
+#include "Recovery.h"
 #include "unit2.h"
 
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <initializer_list>
+#include <utility>
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
@@ -124,4 +126,11 @@ void TForm1::showEvent(QShowEvent *event)
         move(frame.topLeft());
     }
     QWidget::showEvent(event);
+    // The questions about edits a crash left come once the window they are about is there.
+    if (!std::exchange(m_startQuestionsAsked, true))
+        QTimer::singleShot(0, this, [this] {
+            if (const std::unique_ptr<document::Recovery> recovery = std::move(m_startRecovery))
+                answerRecovery(m_startRecoveryPath, *recovery);
+            offerStrandedJournals();
+        });
 }

@@ -25,6 +25,9 @@ class DocumentJournal;
 class OpenProgress;
 class WorkProgress;
 class TSynEditMarkupHighlightAll;
+namespace document {
+struct Recovery;
+}
 
 // The controls of the window description are public members (inherited from Ui::Form1) under
 // their control names (the label x is Ui::Form1::x, since QWidget::x() has the same name).
@@ -145,6 +148,11 @@ private:
     void startJournal();
     void journalOpened(const QString &path, const std::optional<document::FileIdentity> &identity,
                        std::optional<std::uint64_t> checksum = std::nullopt);
+    // What an earlier run left for the document at `path`: the question or the message. At the
+    // start it waits until the window shows.
+    void answerRecovery(const std::string &path, const document::Recovery &recovery);
+    // At the start: journals whose files are gone, offered one by one.
+    void offerStrandedJournals();
     bool takeFileDrop(QDropEvent *event);
 
     void ZeileSpalte();
@@ -168,6 +176,9 @@ private:
     // FileNameX's file as it was when loaded or last saved here; empty when there was none.
     std::optional<document::FileIdentity> m_fileIdentity;
     std::unique_ptr<DocumentJournal> m_journal;
+    std::unique_ptr<document::Recovery> m_startRecovery; // for m_startRecoveryPath
+    std::string m_startRecoveryPath;
+    bool m_startQuestionsAsked = false;
     // The progress of the last open; its window stays until another window (this one or a
     // message box) shows.
     std::unique_ptr<OpenProgress> m_openProgress;

@@ -31,6 +31,8 @@ run_target() {
   case $name in
     loader | encoding) max_len=4096 ;;
     bracket) max_len=2048 ;;
+    # Large records and long runs of them: the reader's caps and damage handling.
+    journal) max_len=1048576 ;;
     *) max_len=1024 ;;
   esac
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -67,14 +67,23 @@ public:
                 text.second.substr(std::max(from, split) - split, to - std::max(from, split));
         return pieces;
     }
+    // After the edit: the inserted bytes lie at `pos` in the buffer.
     void observe(Pos pos, Pos removed, std::string_view inserted)
     {
         if (observer == nullptr)
             return;
-        if (Pos(inserted.size()) > Document::EditObserver::largestCopy)
-            return observer->lostTrack();
+        const Pos size = Pos(inserted.size());
+        if (size >= Document::EditObserver::largeInsert)
+            return observer->replacedInPlace(pos, removed, piecesOf(buffer.view(), pos, size));
         observer->replaced(pos, removed, inserted);
     }
+    // Before anything changes the buffers or frees one the history holds.
+    void aboutToChange()
+    {
+        if (observer != nullptr)
+            observer->beforeChange();
+    }
+    ~DocumentImpl() { aboutToChange(); }
 
     TextChange change;
     void notify(Line first, Line removed, Line inserted, TextChange bytes)
@@ -144,6 +153,7 @@ public:
     void recordSwap(Pos pos, Pos length, Pos newLength, TextBuffer &&next,
                     std::vector<Line> changedLines = {})
     {
+        aboutToChange(); // each step of a group, too
         const Line first = buffer.lineOfPos(pos);
         const Line count = buffer.lineOfPos(pos + length) - first + 1;
         UndoAction &action =
@@ -168,6 +178,7 @@ public:
 
     void recordInsert(Pos pos, std::string_view bytes, bool mayCoalesce)
     {
+        aboutToChange(); // each step of a group, too
         pos = clampPos(pos);
         if (bytes.empty())
             return;
@@ -183,6 +194,7 @@ public:
 
     void recordErase(Pos pos, Pos length, bool mayCoalesce)
     {
+        aboutToChange(); // each step of a group, too
         pos = clampPos(pos);
         length = std::clamp<Pos>(length, 0, buffer.length() - pos);
         if (length == 0)
@@ -218,6 +230,7 @@ public:
 
     void undoAction(UndoAction &action, bool savedSince)
     {
+        aboutToChange(); // each step of a group, too
         if (isCaretStep(action))
             return;
         if (action.type == UndoActionType::Swap) {
@@ -244,6 +257,7 @@ public:
 
     void redoAction(UndoAction &action)
     {
+        aboutToChange(); // each step of a group, too
         if (isCaretStep(action))
             return;
         const Line first = buffer.lineOfPos(action.pos);
@@ -278,6 +292,7 @@ Document::~Document() = default;
 
 void Document::setText(std::string text, bool emptyLine, LineStarts starts)
 {
+    m_impl->aboutToChange();
     const Line oldLines = m_impl->buffer.lineCount();
     const Pos oldLength = m_impl->buffer.length();
     m_impl->emptyLine = emptyLine && text.empty();
@@ -312,6 +327,7 @@ Pos Document::length() const
 
 void Document::prepareEditAt(Pos pos)
 {
+    m_impl->aboutToChange();
     m_impl->buffer.prepareEditAt(m_impl->clampPos(pos));
 }
 
@@ -366,11 +382,13 @@ char Document::charAt(Pos pos) const
 
 void Document::insert(Pos pos, std::string_view bytes)
 {
+    m_impl->aboutToChange();
     m_impl->recordInsert(pos, bytes, insertMayCoalesce(bytes));
 }
 
 void Document::insertOwned(Pos pos, std::string &&bytes)
 {
+    m_impl->aboutToChange();
     TextBuffer &buffer = m_impl->buffer;
     const Pos inserted = Pos(bytes.size());
     if (inserted < MinAdoptedInsert || inserted < buffer.length())
@@ -393,11 +411,13 @@ void Document::insertOwned(Pos pos, std::string &&bytes)
 
 void Document::erase(Pos pos, Pos length)
 {
+    m_impl->aboutToChange();
     m_impl->recordErase(pos, length, true);
 }
 
 void Document::replaceRange(Pos from, Pos to, std::string_view bytes)
 {
+    m_impl->aboutToChange();
     from = m_impl->clampPos(from);
     to = m_impl->clampPos(to);
     if (to < from)
@@ -420,6 +440,7 @@ void Document::replaceRange(Pos from, Pos to, std::string_view bytes)
 void Document::replaceRanges(std::span<const TextRange> ranges, std::string_view bytes,
                              SpliceStorage *prepared)
 {
+    m_impl->aboutToChange();
     if (ranges.empty())
         return;
     TextBuffer &buffer = m_impl->buffer;
@@ -460,6 +481,7 @@ void Document::breakUndoCoalescing()
 
 void Document::addCaretStep()
 {
+    m_impl->aboutToChange();
     m_impl->history.beginAction(UndoActionType::Insert, 0, 0, 0, false, m_impl->saveGeneration);
     m_impl->history.endAction();
 }
@@ -476,6 +498,7 @@ bool Document::canRedo() const
 
 std::optional<CaretState> Document::undo()
 {
+    m_impl->aboutToChange();
     UndoHistory &history = m_impl->history;
     if (!history.canUndo())
         return std::nullopt;
@@ -491,6 +514,7 @@ std::optional<CaretState> Document::undo()
 
 std::optional<CaretState> Document::redo()
 {
+    m_impl->aboutToChange();
     UndoHistory &history = m_impl->history;
     if (!history.canRedo())
         return std::nullopt;
@@ -506,6 +530,7 @@ std::optional<CaretState> Document::redo()
 
 void Document::setMaxUndo(int steps)
 {
+    m_impl->aboutToChange();
     m_impl->history.setMaxUndo(steps);
 }
 
@@ -560,16 +585,20 @@ void Document::removeListener(Listener listener, void *context)
 
 void Document::EditObserver::replacedInPieces(Pos pos, SplitView removed, SplitView inserted)
 {
-    if (inserted.size() > largestCopy)
-        return lostTrack();
+    replacedInPlace(pos, removed.size(), inserted);
+}
+
+void Document::EditObserver::replacedInPlace(Pos pos, Pos removed, SplitView inserted)
+{
     std::string bytes;
     bytes.reserve(std::size_t(inserted.size()));
     bytes.append(inserted.first).append(inserted.second);
-    replaced(pos, removed.size(), bytes);
+    replaced(pos, removed, bytes);
 }
 
 void Document::setEditObserver(EditObserver *observer)
 {
+    m_impl->aboutToChange();
     m_impl->observer = observer;
 }
 

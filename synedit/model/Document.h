@@ -151,16 +151,21 @@ public:
         virtual void replaced(Pos pos, Pos removed, std::string_view inserted) = 0;
         // The same for a large edit, passed uncopied as its bytes lie in the text buffers: the
         // `removed` text at `pos` became `inserted` (each in two pieces, one after the other).
-        // Of any size (the undo of a replace-all over a gigabyte). By default joined and passed
-        // to replaced(), or told as lostTrack() when that would copy more than largestCopy.
+        // Of any size (the undo of a replace-all over a gigabyte). By default passed on to
+        // replacedInPlace().
         virtual void replacedInPieces(Pos pos, SplitView removed, SplitView inserted);
         // Each of `ranges` (positions before the edit) became `bytes`.
         virtual void replacedEach(std::span<const TextRange> ranges, std::string_view bytes) = 0;
-        // An edit that would pass more than largestCopy bytes to replaced() (a huge paste) is
-        // not passed: the calls so far no longer replay to the text, and the observer should
-        // start again from a text it knows.
-        virtual void lostTrack() = 0;
-        static constexpr Pos largestCopy = Pos(64) << 20;
+        // The `removed` bytes at `pos` became `inserted`, a large insert (largeInsert bytes or
+        // more: a big paste, or any of the above) passed as it lies in the text buffers.
+        // By default joined and passed to replaced().
+        virtual void replacedInPlace(Pos pos, Pos removed, SplitView inserted);
+        // Told before the text buffers change or go (an edit, undo, redo, setText, readying an
+        // edit, the document's end, another observer): the pieces passed to replacedInPieces()
+        // and replacedInPlace() lie there until then, so an observer that reads them later (on
+        // another thread) must be done with them when this returns.
+        virtual void beforeChange() {}
+        static constexpr Pos largeInsert = Pos(1) << 20;
     };
     void setEditObserver(EditObserver *observer); // one at a time; null for none
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -101,6 +102,31 @@ TEST(JournalLock, AJournalOfAKilledProcessIsFreeAndOneOfALiveProcessIsNot)
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(pathsOf(claimOrphanJournals(folder, "k")), std::vector<std::string>{journal});
+}
+
+// What killed instances left (lock files, journals cut short before they were put in place,
+// base copies of journals that are gone) goes at the next open of the file; journals and their
+// base copies, a live instance's files and other keys' stay.
+TEST(JournalLock, DebrisOfKilledInstancesIsRemoved)
+{
+    TempFolder temp;
+    const std::string folder = temp.path().string();
+    for (const char *name :
+         {"k.journal", "k.journal.new", "k.journal.base", "k-2.journal.lock", "k-2.journal.base",
+          "k-3.journal.new", "k-3.journal.lock", "other.journal.new", "k-4.journal.new"})
+        temp.write(name, "x");
+    JournalLock live;
+    ASSERT_EQ(live.claim(folder + "/k-4.journal"), JournalLock::Claim::Taken);
+    document::removeJournalDebris(folder, "k");
+    std::vector<std::string> left;
+    for (const auto &entry : fs::directory_iterator(temp.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"k-4.journal.lock", "k-4.journal.new", "k.journal",
+                                              "k.journal.base", "other.journal.new"}));
+    document::removeJournalDebris(folder, {}); // every key's
+    EXPECT_FALSE(fs::exists(temp / "other.journal.new"));
+    EXPECT_TRUE(fs::exists(temp / "k-4.journal.new"));
 }
 
 } // namespace

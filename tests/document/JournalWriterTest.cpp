@@ -1,7 +1,7 @@
 // The journal writer with real files: what it writes reads back, discard removes it, and a
 // folder it cannot write to is reported once and then left alone.
-#include "FileChecksum.h"
 #include "JournalWriter.h"
+#include "FileChecksum.h"
 #include "Recovery.h"
 #include "TempFolder.h"
 
@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -218,6 +219,53 @@ TEST(JournalWriter, AJournalThatCannotBeWrittenIsReportedOnceAndEditsGoOn)
         EXPECT_FALSE(fs::exists(c.path)) << "no journal cut short is left";
         EXPECT_FALSE(fs::exists(c.path + ".new"));
     }
+}
+
+// After a failure nothing is written until the journal begins again (a retry of the same
+// document, or a new one). A retry that fails too says nothing new; one that works says that
+// the edits are journaled again; a new document that cannot be journaled is told again.
+TEST(JournalWriter, AFailedJournalIsTriedAgainAndToldWhenItIsBack)
+{
+    TempFolder folder;
+    const fs::path blocked = folder.write("state", "a file where the folder should be");
+    const std::string bad = (blocked / "lumevara" / "x.journal").string();
+    const std::string good = (folder.path() / "x.journal").string();
+    std::vector<std::string> told;
+    document::JournalWriter writer([&](const std::string &text) { told.push_back(text); });
+    const auto attempt = [&](const std::string &path, bool newDocument, const char *bytes) {
+        writer.begin(path, {}, false, nullptr, newDocument);
+        writer.append(typed(0, bytes));
+        writer.flush();
+    };
+    attempt(bad, true, "a");
+    ASSERT_EQ(told.size(), 1u);
+    attempt(bad, false, "b");
+    EXPECT_EQ(told.size(), 1u) << "a retry that fails says nothing new";
+    attempt(good, false, "c");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told.back().find("wieder"), std::string::npos) << told.back();
+    EXPECT_FALSE(writer.failed());
+    EXPECT_TRUE(fs::exists(good));
+    attempt(bad, true, "d");
+    EXPECT_EQ(told.size(), 3u) << "a new document that cannot be journaled is told again";
+}
+
+// The file a journal's checksum is read from became a FIFO: it is not read, and neither the
+// writer nor its end waits for a writer on the other side.
+TEST(JournalWriter, AFifoInPlaceOfTheFileHoldsNothingUp)
+{
+    TempFolder folder;
+    const fs::path fifo = folder.path() / "rohr.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    document::JournalBase base;
+    base.path = fifo.string();
+    {
+        document::JournalWriter writer(nullptr);
+        writer.begin((folder.path() / "x.journal").string(), base, true);
+        writer.append(typed(0, "a"));
+        writer.flush();
+    }
+    EXPECT_FALSE(document::fileChecksum(fifo.string()).has_value());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Journal.h"
 #include "DocumentJournal.h"
 #include "MainWindowFixture.h"
+#include "Recovery.h"
 #include "ShowMessage.h"
 #include "TSynEdit.h"
 #include "TempFolder.h"
@@ -20,9 +21,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString restoreQuestion =
-    QStringLiteral("Lumevara wurde beendet, bevor die Änderungen an dieser Datei gespeichert "
-                   "waren. Änderungen wiederherstellen?");
+QString restoreQuestion(const fs::path &file)
+{
+    return QStringLiteral("Lumevara wurde beendet, bevor die Änderungen an der Datei ") +
+           QString::fromStdString(file.string()) +
+           QStringLiteral(" gespeichert waren. Änderungen wiederherstellen?");
+}
 
 std::string readAll(const fs::path &path)
 {
@@ -32,12 +36,13 @@ std::string readAll(const fs::path &path)
     return out.str();
 }
 
-// The journals in the state folder (lock files of live instances aside).
-std::vector<fs::path> journals()
+// The journals in the state folder (lock files of live instances and base copies aside; with
+// `all`, base copies too).
+std::vector<fs::path> journals(bool all = false)
 {
     std::vector<fs::path> found;
     for (const auto &entry : fs::directory_iterator(document::journalFolder()))
-        if (entry.path().extension() != ".lock")
+        if (entry.path().extension() != ".lock" && (all || entry.path().extension() != ".base"))
             found.push_back(entry.path());
     std::sort(found.begin(), found.end());
     return found;
@@ -106,7 +111,7 @@ TEST_F(JournalTest, EditsBeforeACrashAreRestoredAsOneUndoStep)
 
     crashAndStartAgain();
     open(file);
-    ASSERT_EQ(questions, QStringList{restoreQuestion});
+    ASSERT_EQ(questions, QStringList{restoreQuestion(file)});
     EXPECT_EQ(questionAnswers.front(),
               (QStringList{QStringLiteral("Wiederherstellen"), QStringLiteral("Verwerfen")}));
     EXPECT_EQ(editorText(), typed);
@@ -149,7 +154,7 @@ TEST_F(JournalTest, TheUndoAndRedoOfAReplaceAllAreJournaledAsItsRanges)
     // Ranges and the bytes they held: the swaps are not copied.
     EXPECT_LT(fs::file_size(journalOf(file)), text.size() / 2);
     open(file);
-    ASSERT_EQ(questions, QStringList{restoreQuestion});
+    ASSERT_EQ(questions, QStringList{restoreQuestion(file)});
     EXPECT_EQ(editorText(), edited);
 }
 
@@ -179,32 +184,68 @@ TEST_F(JournalTest, DiscardSaveAndCloseRemoveTheJournal)
     questions.clear();
     open(file);
     EXPECT_TRUE(questions.isEmpty());
-    EXPECT_TRUE(journals().empty());
+    EXPECT_TRUE(journals(true).empty());
 }
 
-TEST_F(JournalTest, AChangedFileRestoresNothingAndSetsTheEditsAside)
+// The file changed after the crash: the edits are rebuilt on the copy of the text they were made
+// on, kept beside the journal, into a file of their own. Without that copy nothing is rebuilt
+// (never on the new text); the user hears why and decides whether the journal stays.
+TEST_F(JournalTest, AChangedFileIsRebuiltOnlyOnTheTextTheEditsWereMadeOn)
 {
-    const fs::path file = folder.write("notiz.txt", "eins\n");
+    const fs::path file = folder / "notiz.txt";
+    const auto editAndCrash = [&] {
+        crashAndStartAgain(); // a window without the file
+        folder.write("notiz.txt", "eins\n");
+        open(file);
+        type("Neu");
+        ASSERT_TRUE(waitFor([&] {
+            return fs::exists(journalOf(file)) &&
+                   fs::exists(document::journalBaseCopyPath(journalOf(file).string()));
+        }));
+        crashAndStartAgain();
+        folder.write("notiz.txt", "anderes Programm\n");
+        messages.clear();
+        questions.clear();
+    };
+
+    editAndCrash();
     open(file);
-    type("Neu");
-    crashAndStartAgain();
-    folder.write("notiz.txt", "anderes Programm\n");
-    open(file);
-    EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(editorText(), "anderes Programm");
+    EXPECT_TRUE(questions.isEmpty());
     ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().contains(QString::fromStdString(file.string())));
     const QString prefix = QStringLiteral("Der Text mit den Änderungen steht in: ");
     const qsizetype at = messages.front().indexOf(prefix);
     ASSERT_GE(at, 0) << messages.front().toStdString();
-    const fs::path aside = messages.front().mid(at + prefix.size()).toStdString();
+    const fs::path aside =
+        messages.front().mid(at + prefix.size()).section('\n', 0, 0).toStdString();
     EXPECT_EQ(aside.parent_path(), fs::path(document::journalFolder()));
-    EXPECT_EQ(readAll(aside), "Neuanderes Programm\r\n");
-    EXPECT_EQ(readAll(file), "anderes Programm\n");
+    EXPECT_EQ(readAll(aside), "Neueins\r\n");
     EXPECT_FALSE(fs::exists(journalOf(file)));
-    int setAside = 0;
-    for (const auto &entry : fs::directory_iterator(document::journalFolder()))
-        setAside += entry.path().extension() == ".journal-alt";
-    EXPECT_EQ(setAside, 1) << "the journal is kept aside";
+    fs::remove(aside);
+
+    for (const int keep : {0, 1}) {
+        editAndCrash();
+        fs::remove(document::journalBaseCopyPath(journalOf(file).string()));
+        const std::string journal = readAll(journalOf(file));
+        answer = keep; // Behalten, then Verwerfen
+        open(file);
+        EXPECT_EQ(editorText(), "anderes Programm");
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions.front().contains(QString::fromStdString(file.string())));
+        EXPECT_TRUE(questions.front().contains(QStringLiteral("nichts wiederhergestellt")));
+        EXPECT_EQ(questionAnswers.back(),
+                  (QStringList{QStringLiteral("Behalten"), QStringLiteral("Verwerfen")}));
+        EXPECT_EQ(readAll(file), "anderes Programm\n");
+        if (keep == 0)
+            EXPECT_EQ(readAll(journalOf(file)), journal) << "kept as it was";
+        else
+            EXPECT_FALSE(fs::exists(journalOf(file)));
+        for (const auto &entry : fs::directory_iterator(document::journalFolder()))
+            EXPECT_NE(entry.path().extension(), ".txt") << "no text rebuilt on the new file";
+        if (keep == 0)
+            document::removeJournalFiles(journalOf(file).string());
+    }
 }
 
 TEST_F(JournalTest, TheInitialTextIsOfferedOnTheNextStartWithoutAFile)
@@ -318,7 +359,7 @@ TEST_F(JournalTest, ASecondWindowOnTheSameFileNeitherAsksNorTakesTheFirstsEdits)
     third->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(third.get()));
     third->FormDropFiles(third.get(), {QString::fromStdString(file.string())});
-    ASSERT_EQ(questions, QStringList{restoreQuestion});
+    ASSERT_EQ(questions, QStringList{restoreQuestion(file)});
     EXPECT_EQ(third->SynEdit->editor().document().text(), "Beins");
     third.reset();
 
@@ -359,12 +400,12 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsNeitherEditingNorSaving)
     EXPECT_EQ(messages.size(), 1);
 }
 
-// The undo of a replace-all over more text than a journal copies: its swap is journaled as the
-// ranges and the bytes they held, so a crash after it still restores every edit.
+// The undo of a replace-all over a text of more than 64 MiB: its swap is journaled as the ranges
+// and the bytes they held, so a crash after it still restores every edit.
 TEST(DocumentJournalTest, TheUndoOfAReplaceAllOverAHugeTextKeepsTheJournal)
 {
     TempFolder folder;
-    const auto big = std::size_t(syn::Document::EditObserver::largestCopy) + 10;
+    const auto big = (std::size_t(64) << 20) + 10;
     std::string text(big, 'x');
     text.replace(0, 3, "div");
     text.replace(big - 3, 3, "div");

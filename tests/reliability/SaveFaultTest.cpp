@@ -62,14 +62,15 @@ void writeFile(const fs::path &path, const std::string &bytes)
 
 // The document text handed to the probe lives in a folder of its own, readable by everyone.
 // The probe's state folder (for backups that cannot go beside their file) is one of its own too,
-// and everyone may write there.
+// in a folder where everyone may make one, sticky as /tmp is: a state folder is used only by the
+// user it belongs to, and only where nobody else can swap it.
 class Probe
 {
 public:
     Probe() : m_stateHome(m_inputs / "state")
     {
         fs::create_directory(m_stateHome);
-        fs::permissions(m_stateHome, fs::perms(0777));
+        fs::permissions(m_stateHome, fs::perms(01777));
     }
 
     // Gives the probe another state folder's parent (a small file system, say).

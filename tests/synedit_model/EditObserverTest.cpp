@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -28,8 +30,6 @@ public:
         for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
             text.replace(std::size_t(it->begin), std::size_t(it->end - it->begin), bytes);
     }
-    void lostTrack() override { ++lost; }
-    int lost = 0;
 };
 
 TEST(EditObserver, ReplayingWhatItIsToldGivesTheText)
@@ -76,39 +76,61 @@ TEST(EditObserver, ReplayingWhatItIsToldGivesTheText)
             ASSERT_EQ(replay.text, doc.text()) << "step " << step;
         }
         EXPECT_GT(replay.calls, 100);
-        EXPECT_EQ(replay.lost, 0);
         doc.setEditObserver(nullptr);
         doc.insert(0, "unobserved");
         EXPECT_NE(replay.text, doc.text());
     }
 }
 
-// Edits that would pass more than largestCopy bytes (a huge paste; the undo and redo of a
-// replace-all spanning a big text) are not copied to the observer: it hears that it lost track.
-TEST(EditObserver, EditsTooLargeToPassOnAreToldAsLostTrack)
+// Large edits (a huge paste; the undo and redo of a replace-all spanning a big text) are passed
+// as their bytes lie in the text buffers, never dropped: the pieces stay valid and unchanged
+// until the observer is told that a change comes (the next edit, undo, the document's end).
+class InPlaceObserver : public Replayer
 {
-    const std::size_t big = std::size_t(Document::EditObserver::largestCopy) + 1;
-    Document doc;
-    doc.setText(std::string(big, 'a'));
-    Replayer replay;
-    replay.text = doc.text();
-    doc.setEditObserver(&replay);
+public:
+    void replacedInPlace(Pos pos, Pos removed, SplitView inserted) override
+    {
+        pieces = inserted;
+        copy = std::string(inserted.first) + std::string(inserted.second);
+        Replayer::replacedInPlace(pos, removed, inserted);
+    }
+    void beforeChange() override
+    {
+        ++changes;
+        if (!copy.empty()) {
+            EXPECT_EQ(std::string(pieces.first) + std::string(pieces.second), copy);
+            ++checked;
+        }
+        copy.clear();
+    }
+    SplitView pieces;
+    std::string copy;
+    int changes = 0;
+    int checked = 0;
+};
+
+TEST(EditObserver, LargeEditsArePassedInPlaceUntilTheNextChange)
+{
+    const std::size_t big = std::size_t(Document::EditObserver::largeInsert) + 1;
+    auto doc = std::make_unique<Document>();
+    doc->setText(std::string(big, 'a'));
+    InPlaceObserver replay;
+    replay.text = doc->text();
+    doc->setEditObserver(&replay);
 
     const TextRange ends[] = {{0, 1}, {Pos(big) - 1, Pos(big)}};
-    doc.replaceRanges(ends, "b");
-    EXPECT_EQ(replay.lost, 0); // the ranges themselves are small
-    doc.undo();
-    EXPECT_EQ(replay.lost, 1);
-    doc.redo();
-    EXPECT_EQ(replay.lost, 2);
-    doc.insert(0, std::string(big, 'c'));
-    EXPECT_EQ(replay.lost, 3);
-
-    const int calls = replay.calls;
-    doc.insert(0, "d");
-    doc.undo();
-    EXPECT_EQ(replay.calls, calls + 2);
-    EXPECT_EQ(replay.lost, 3);
+    doc->replaceRanges(ends, "b");
+    doc->undo();                                    // a swap back: in place
+    doc->redo();                                    // again
+    doc->insert(5, std::string(big, 'c'));          // smaller than the text: through the gap
+    doc->insertOwned(0, std::string(4 * big, 'd')); // larger: becomes the text
+    doc->undo();
+    doc->undo();
+    doc->redo();
+    EXPECT_EQ(replay.text, doc->text());
+    doc.reset(); // the last pieces are checked before they go
+    EXPECT_GE(replay.checked, 5);
+    EXPECT_GT(replay.changes, replay.checked);
 }
 
 } // namespace
