@@ -3,6 +3,7 @@
 // on disk are then compared.
 #include "ChildProcess.h"
 #include "SaveFiles.h"
+#include "ShellAndFiles.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,20 +42,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string run(const std::string &command)
-{
-    std::string out;
-    if (FILE *pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
+using e2e::readFile;
+using e2e::run;
+using e2e::writeFile;
 
 #ifdef LUMEVARA_HAVE_X11
 // Asks the window to close the way a window manager's close button does.
@@ -228,17 +218,6 @@ protected:
     std::string m_state;
     std::unique_ptr<PrivateXServer> m_server;
 };
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Waits until the file holds the expected bytes (a save runs on the program's own time).
 bool waitForBytes(const std::string &path, const std::string &expected,

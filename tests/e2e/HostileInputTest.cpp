@@ -2,6 +2,7 @@
 // display: files whose size is not their length, files that keep growing, arguments that look
 // like toolkit switches, closed standard descriptors, and dropped URLs (a real XDND drop).
 #include "ChildProcess.h"
+#include "ShellAndFiles.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,31 +33,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string run(const std::string &command)
-{
-    std::string out;
-    if (FILE *pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using e2e::readFile;
+using e2e::run;
+using e2e::writeFile;
 
 #ifdef LUMEVARA_HAVE_X11
 // A window that went away meanwhile is the test's finding, not a reason to end the test program

@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "FileIdentity.h"
 #include "Journal.h"
+#include "ShellAndFiles.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,31 +28,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string run(const std::string &command)
-{
-    std::string out;
-    if (FILE *pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using e2e::readFile;
+using e2e::run;
+using e2e::writeFile;
 
 class RecoveryEndToEnd : public ::testing::Test
 {
